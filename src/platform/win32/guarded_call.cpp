@@ -1,4 +1,7 @@
+// The 32-bit form: a frame on the fs:[0] exception registration chain.
 #include "platform/guarded_call.h"
+
+#if defined(__i386__)
 
 #include <windows.h>
 #include <intrin.h>
@@ -52,3 +55,5 @@ bool CallGuarded(const std::function<void()>& body) noexcept {
 }
 
 }  // namespace vu::platform
+
+#endif
