@@ -17,4 +17,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The 32-bit loader itself, as the 64-bit toolchain names the 64-bit one.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)

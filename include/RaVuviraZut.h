@@ -7,7 +7,8 @@
  * thread dispatches window messages (on Linux: while it calls VuDispatchNotifications).
  *
  * Records are little-endian, packed, with fixed-width ANSI text fields that are read up to their
- * first NUL or their full width. All exports use the stdcall convention on Windows.
+ * first NUL or their full width. All exports use the stdcall convention on 32-bit Windows (64-bit
+ * Windows has a single calling convention).
  */
 #ifndef RAVUVIRAZUT_H
 #define RAVUVIRAZUT_H
@@ -161,8 +162,9 @@ int32_t VuDispatchNotifications(void);
 #else
 #define VU_STATIC_ASSERT _Static_assert
 #endif
-/* On 32-bit Windows (the product) the records are 596 and 156 bytes; a 64-bit Linux build has an
- * 8-byte Callback, which moves the fields after it by 4 bytes. */
+/* The 32-bit Windows library (x86) takes records of 596 and 156 bytes. The 64-bit Windows
+ * library (x64), like a 64-bit Linux build, has an 8-byte Callback at the same offset, which
+ * moves the fields after it by 4 bytes: records of 600 and 160 bytes. */
 #define VU_POINTER_GROWTH (sizeof(void*) - 4)
 VU_STATIC_ASSERT(sizeof(UpdateRequest) == 596 + VU_POINTER_GROWTH, "UpdateRequest size");
 VU_STATIC_ASSERT(offsetof(UpdateRequest, Callback) == 588, "UpdateRequest.Callback");
