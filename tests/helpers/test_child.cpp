@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "helpers/crash_report.h"
+
 int main(int argc, char** argv) {
+    vu::test::ExitOnUnhandledException();
     std::ofstream report("child-report.txt", std::ios::binary | std::ios::trunc);
     report << std::filesystem::current_path().string() << '\n';
     for (int i = 1; i < argc; ++i) report << argv[i] << '\n';

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "RaVuviraZut.h"
+#include "helpers/crash_report.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -337,6 +338,7 @@ void Run(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vu::test::ExitOnUnhandledException();
     if (argc != 4) {
         std::cerr << "usage: test_host <library> <script> <output>\n";
         return 2;
