@@ -11,7 +11,11 @@ JOBS=$(nproc)
 
 native_packages=(cmake g++ make zlib1g-dev libcurl4-openssl-dev googletest libgtest-dev
                  libbenchmark-dev python3 openssl curl)
-windows_packages=(g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386)
+windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 wine32:i386)
+
+# The two Windows builds: folder, toolchain file, Wine loader.
+win32_build=(build/windows "$ROOT/cmake/toolchain-mingw-i686.cmake" /usr/lib/wine/wine)
+win64_build=(build/windows64 "$ROOT/cmake/toolchain-mingw-x86_64.cmake" /usr/lib/wine/wine64)
 
 missing_packages() {
   local p
@@ -43,11 +47,33 @@ configure_and_build() {  # folder, cmake arguments...
   cmake --build "$folder" -j "$JOBS" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
 
-# The Wine prefix lives in the build folder; create it once so parallel tests do not race.
-# Overriding mscoree and mshtml keeps Wine from offering its Mono and Gecko installs.
-prepare_wine() {
-  export WINEPREFIX="$ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install offers
+
+# Some machines of our kind cannot run 32-bit x86 code at all ("Exec format error"), so 32-bit
+# Wine cannot start there. VU_NO_32BIT=1 behaves as on such a machine. Prints the probe's line.
+runs_32bit_code() {
+  if [ "${VU_NO_32BIT:-0}" = 1 ]; then
+    echo "32-bit probe: skipped, VU_NO_32BIT=1 treats this machine as one without 32-bit support"
+    return 1
+  fi
+  local answer
+  if answer=$(/lib/ld-linux.so.2 --version 2>&1 | head -n 1); then
+    echo "32-bit probe: /lib/ld-linux.so.2 --version: $answer"
+    return 0
+  fi
+  echo "32-bit probe: /lib/ld-linux.so.2 --version failed: ${answer:-no output}"
+  return 1
+}
+
+# Each Windows build has its Wine prefix in its build folder, made once before tests run in
+# parallel so that they do not race to make it.
+prepare_wine() {  # folder, loader
+  local prefix=$ROOT/$1/wineprefix
+  [ -f "$prefix/system.reg" ] || WINEPREFIX=$prefix "$2" wineboot -i >/dev/null 2>&1 || true
+}
+
+stop_wine() {  # folder
+  WINEPREFIX=$ROOT/$1/wineprefix wineserver -k 2>/dev/null || true
 }
 
 # The suites whose threads meet: the job driver with the dispatcher, the library driven by the
@@ -56,9 +82,10 @@ tsan_suites_targets="job_tests integration_tests host_tests transfer_tests"
 tsan_suites_pattern='^(job|integration|host|transfer)(-|$)'
 
 run_tests() {
-  local status=0
+  local status=0 probe
   configure_and_build build/native-sanitize -DVU_SANITIZE=ON
-  configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake"
+  configure_and_build "${win64_build[0]}" -DCMAKE_TOOLCHAIN_FILE="${win64_build[1]}"
+  configure_and_build "${win32_build[0]}" -DCMAKE_TOOLCHAIN_FILE="${win32_build[1]}"
   BUILD_TARGETS="$tsan_suites_targets" configure_and_build build/native-tsan -DVU_SANITIZE_THREAD=ON
 
   echo "== native tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
@@ -69,22 +96,55 @@ run_tests() {
   TSAN_OPTIONS=halt_on_error=1 \
     ctest --test-dir build/native-tsan --output-on-failure -j "$JOBS" -R "$tsan_suites_pattern" || status=1
 
-  echo "== Windows tests under Wine"
-  prepare_wine
-  ctest --test-dir build/windows --output-on-failure -j "$JOBS" || status=1
-  wineserver -k 2>/dev/null || true
+  # A run in which no test ran, or one hung in Wine, fails.
+  local windows_ctest=(ctest --output-on-failure -j "$JOBS" --no-tests=error --timeout 900)
+
+  echo "== 64-bit Windows build: tests under 64-bit Wine"
+  prepare_wine "${win64_build[0]}" "${win64_build[2]}"
+  "${windows_ctest[@]}" --test-dir "${win64_build[0]}" || status=1
+  stop_wine "${win64_build[0]}"
+
+  if probe=$(runs_32bit_code); then
+    echo "== 32-bit Windows build (the product): tests under 32-bit Wine; $probe"
+    prepare_wine "${win32_build[0]}" "${win32_build[2]}"
+    "${windows_ctest[@]}" --test-dir "${win32_build[0]}" || status=1
+    stop_wine "${win32_build[0]}"
+  else
+    local suites
+    suites=$(ctest --test-dir "${win32_build[0]}" -N -L wine | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')
+    echo "== 32-bit Windows build (the product): checked without running it. This machine cannot" \
+         "run 32-bit x86 code ($probe), so these suites of the 32-bit build were not run: $suites"
+    "${windows_ctest[@]}" --test-dir "${win32_build[0]}" -L static || status=1
+  fi
   return $status
+}
+
+# The Windows benchmarks of one build, under its Wine loader: folder, toolchain file, loader,
+# the build's name, the test server's folder, curl's time from the Linux run (the Windows
+# download benchmark cannot start the Linux curl).
+run_windows_benchmarks() {
+  local folder=$1-release loader=$3 name=$4 server_dir=$5 curl_seconds=$6
+  BUILD_TARGETS="ini_bench http_bench download_bench" configure_and_build "$folder" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$2"
+  prepare_wine "$folder" "$loader"
+  local port_file="Z:${server_dir//\//\\}\\port" bench
+  for bench in "$folder"/bench/*_bench.exe; do
+    echo "== $bench ($name under Wine)"
+    case $bench in
+      *http_bench.exe) WINEPREFIX=$ROOT/$folder/wineprefix "$loader" "$bench" "$port_file" ;;
+      *download_bench.exe)
+        WINEPREFIX=$ROOT/$folder/wineprefix "$loader" "$bench" "$port_file" ${curl_seconds:+"$curl_seconds"} ;;
+      *) WINEPREFIX=$ROOT/$folder/wineprefix "$loader" "$bench" ;;
+    esac
+  done
+  stop_wine "$folder"
 }
 
 run_benchmarks() {
   BUILD_TARGETS="md5_bench ini_bench http_bench analysis_bench download_bench" \
     configure_and_build build/native-release -DCMAKE_BUILD_TYPE=Release
-  BUILD_TARGETS="ini_bench http_bench download_bench" configure_and_build build/windows-release \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake"
   local server_dir=$ROOT/build/bench-server
   python3 tests/server/launch.py start --dir "$server_dir"
-  # The Windows download benchmark cannot start the Linux curl; it is given curl's time from the
-  # Linux run instead.
   local bench curl_seconds=
   for bench in build/native-release/bench/*_bench; do
     echo "== $bench (Linux)"
@@ -99,17 +159,14 @@ run_benchmarks() {
   echo "== curl, the same body, for comparison (Linux)"
   curl -s -o /dev/null -w '  %{time_total} s  (%{speed_download} bytes/s)\n' \
     "http://127.0.0.1:$(head -n1 "$server_dir/port")/_gen/268435456/bench"
-  export WINEPREFIX="$ROOT/build/windows-release/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  local port_file="Z:${server_dir//\//\\}\\port"
-  for bench in build/windows-release/bench/*_bench.exe; do
-    echo "== $bench (Windows build under Wine)"
-    case $bench in
-      *http_bench.exe) wine "$bench" "$port_file" ;;
-      *download_bench.exe) wine "$bench" "$port_file" ${curl_seconds:+"$curl_seconds"} ;;
-      *) wine "$bench" ;;
-    esac
-  done
-  wineserver -k 2>/dev/null || true
+  local probe
+  if probe=$(runs_32bit_code); then
+    echo "== Windows benchmarks: the 32-bit and the 64-bit build; $probe"
+    run_windows_benchmarks "${win32_build[@]}" "32-bit Windows build" "$server_dir" "$curl_seconds"
+  else
+    echo "== Windows benchmarks: the 64-bit build only; the 32-bit build cannot run here ($probe)"
+  fi
+  run_windows_benchmarks "${win64_build[@]}" "64-bit Windows build" "$server_dir" "$curl_seconds"
   python3 tests/server/launch.py stop --dir "$server_dir"
 }
 
