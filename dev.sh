@@ -111,7 +111,8 @@ run_tests() {
     stop_wine "${win32_build[0]}"
   else
     local suites
-    suites=$(ctest --test-dir "${win32_build[0]}" -N -L wine | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')
+    suites=$(ctest --test-dir "${win32_build[0]}" -N -L wine | sed -n 's/^ *Test *#[0-9]*: //p' |
+             grep -v '^test_server_' | tr '\n' ' ')
     echo "== 32-bit Windows build (the product): checked without running it. This machine cannot" \
          "run 32-bit x86 code ($probe), so these suites of the 32-bit build were not run: $suites"
     "${windows_ctest[@]}" --test-dir "${win32_build[0]}" -L static || status=1
