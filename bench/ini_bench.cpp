@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/path_mapping.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 #include "support/ini_registry.h"
 
 namespace {

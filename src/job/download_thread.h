@@ -13,7 +13,7 @@
 #include "job/job_clock.h"
 #include "job/status_codes.h"
 #include "platform/file.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 
 namespace vu {
 

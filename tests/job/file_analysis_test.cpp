@@ -11,7 +11,7 @@
 #include "host/work_paths.h"
 #include "job/stage_harness.h"
 #include "platform/file_system.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 
 namespace vu {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "helpers/temp_folder.h"
 #include "ini_awkward_files.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 #include "support/ini_registry.h"
 
 namespace vu {

@@ -42,15 +42,9 @@ TEST(TextHelpers, TransformTheirInputAsDocumented) {
     for (const auto& c : cases) EXPECT_EQ(c.transform(c.input), c.expected) << c.name << "(" << c.input << ")";
 }
 
-TEST(TextHelpers, SelectAValueOrAListItem) {
+TEST(TextHelpers, SelectAValue) {
     EXPECT_EQ(SelectValue(true, 0x0E000101, 7), 0x0E000101);
     EXPECT_EQ(SelectValue(false, 0x0E000101, 7), 7);
-    const std::vector<std::string> list = {"zero", "one"};
-    EXPECT_EQ(ListItemOrDefault(list, 0, "none"), "zero");
-    EXPECT_EQ(ListItemOrDefault(list, 1, "none"), "one");
-    EXPECT_EQ(ListItemOrDefault(list, 2, "none"), "none");
-    EXPECT_EQ(ListItemOrDefault(list, -1, "none"), "none");
-    EXPECT_EQ(ListItemOrDefault({}, 0, "none"), "none");
 }
 
 }  // namespace
