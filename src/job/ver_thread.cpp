@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "host/dll_main_form.h"
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "job/version_catalogue.h"

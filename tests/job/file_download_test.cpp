@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/stage_harness.h"
 #include "platform/file_system.h"

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "RaVuviraZut.h"
+#include "context/options.h"
+#include "entry/module_entry.h"
+#include "entry/module_lifecycle.h"
 #include "host/dll_main_form.h"
 #include "host/legacy_request.h"
-#include "host/module_entry.h"
-#include "host/options.h"
 #include "job/version_catalogue.h"
 #include "support/diagnostic_log.h"
 

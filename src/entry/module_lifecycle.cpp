@@ -1,16 +1,18 @@
-#include "host/module_lifecycle.h"
+#include "entry/module_lifecycle.h"
 
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "context/work_paths.h"
 #include "engines/p2p_engine.h"
 #include "host/dll_main_form.h"
-#include "host/work_paths.h"
 #include "job/version_catalogue.h"
 #include "support/diagnostic_log.h"
 
 namespace vu {
+
+std::atomic<TDllMainForm*> DispatcherWindow{nullptr};
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/options.h"
+#include "context/options.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "platform/locale_format.h"
 #include "text/ascii.h"
 
