@@ -43,6 +43,7 @@ void TVerThread::Execute() {
     try {
         SaveJobLog(WorkDir() + kJobLogName);
     } catch (...) {
+        LogSwallowedFailure("TVerThread");
     }
     Notify(status::kVersionListEnded, code, 0, text.c_str());
     SendEndMessage(kVersionListEndedMessage, code);
