@@ -3,24 +3,16 @@
 #   cmake -DNM=<nm> -DLIBRARY=<library> -DHEADER=<header> -P exported_symbols.cmake
 
 file(READ ${HEADER} header)
-string(REGEX MATCHALL "VU_API[^\n(]* Vu[A-Za-z0-9_]*\\(" declarations "${header}")
-set(declared)
-foreach(declaration IN LISTS declarations)
-  string(REGEX REPLACE ".* (Vu[A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
-  list(APPEND declared ${name})
-endforeach()
+string(REGEX MATCHALL "VU_API[^\n(]* Vu[A-Za-z0-9_]*\\(" declared "${header}")
+list(TRANSFORM declared REPLACE ".* (Vu[A-Za-z0-9_]*)\\($" "\\1")
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}: ${result}")
 endif()
-string(REGEX MATCHALL "[^\n]+" lines "${listing}")
-set(exported)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
-  list(APPEND exported ${name})
-endforeach()
+string(REGEX MATCHALL "[^\n]+" exported "${listing}")
+list(TRANSFORM exported REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "")
 
 list(SORT declared)
 list(SORT exported)
