@@ -2,6 +2,7 @@
 # Developer entry point: installs the toolchains, builds the native and Windows configurations
 # and runs every test suite.
 #   ./dev.sh test        install what is missing, build everything, run all tests
+#   ./dev.sh test native only the Linux build under AddressSanitizer and its tests: the quick loop
 #   ./dev.sh install     only install the packages
 #   ./dev.sh bench       build and run the benchmarks
 set -euo pipefail
@@ -81,16 +82,24 @@ stop_wine() {  # folder
 tsan_suites_targets="job_tests integration_tests host_tests transfer_tests"
 tsan_suites_pattern='^(job|integration|host|transfer)(-|$)'
 
+run_native_tests() {
+  echo "== native tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/native-sanitize --output-on-failure -j "$JOBS"
+}
+
 run_tests() {
   local status=0 probe
   configure_and_build build/native-sanitize -DVU_SANITIZE=ON
+  if [ "${1:-}" = native ]; then
+    run_native_tests
+    return
+  fi
   configure_and_build "${win64_build[0]}" -DCMAKE_TOOLCHAIN_FILE="${win64_build[1]}"
   configure_and_build "${win32_build[0]}" -DCMAKE_TOOLCHAIN_FILE="${win32_build[1]}"
   BUILD_TARGETS="$tsan_suites_targets" configure_and_build build/native-tsan -DVU_SANITIZE_THREAD=ON
 
-  echo "== native tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/native-sanitize --output-on-failure -j "$JOBS" || status=1
+  run_native_tests || status=1
 
   echo "== native concurrency tests (ThreadSanitizer)"
   TSAN_OPTIONS=halt_on_error=1 \
@@ -173,7 +182,7 @@ run_benchmarks() {
 
 case "${1:-}" in
   install) install_packages ;;
-  test) install_packages; run_tests ;;
+  test) install_packages; run_tests "${2:-}" ;;
   bench) install_packages; run_benchmarks ;;
-  *) echo "usage: $0 test|install|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 test [native]|install|bench" >&2; exit 2 ;;
 esac

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "platform/path_mapping.h"
 #include "scratch_folder.h"
 #include "stage_job.h"

@@ -24,9 +24,9 @@
 #include <system_error>
 #include <vector>
 
-#include "peak_memory.h"
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/job_files.h"
+#include "peak_memory.h"
 #include "platform/file.h"
 #include "platform/http_client.h"
 #include "platform/path_mapping.h"

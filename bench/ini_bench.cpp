@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/path_mapping.h"
-#include "support/ini_file_ex.h"
 #include "support/ini_registry.h"
+#include "support/ne_ini_file.h"
 
 namespace {
 

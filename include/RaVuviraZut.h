@@ -26,6 +26,14 @@ extern "C" {
 #define VU_CALL
 #endif
 
+/* The library's exports: on Windows its .def file names them; elsewhere they are the only
+ * symbols it makes visible. */
+#if !defined(_WIN32) && defined(__GNUC__)
+#define VU_API __attribute__((visibility("default")))
+#else
+#define VU_API
+#endif
+
 /* The host's notification function. Kind is a status code (VU_EVENT_...), Code and Value its two
  * parameters, Text a NUL-terminated ANSI text valid only during the call (null for some kinds),
  * Context the Context field of the request that started the worker. The result is ignored. */
@@ -134,26 +142,26 @@ enum {
 };
 
 /* Ordinal 1: looks the query up in the last saved version list; 0, 3, 4 or 6. */
-int32_t VU_CALL VuCheckVersion(VersionQuery* query);
+VU_API int32_t VU_CALL VuCheckVersion(VersionQuery* query);
 /* Ordinal 2: fetches the version list of request->ListUrl in the background. Returns 0. */
-int32_t VU_CALL VuGetVersion(int32_t ignored, const UpdateRequest* request);
+VU_API int32_t VU_CALL VuGetVersion(int32_t ignored, const UpdateRequest* request);
 /* Ordinal 3: copies an option ("LimitSpeed", "DownloadPath", "CurrentSpeed") with its NUL into
  * buffer; an unknown key leaves the buffer untouched. Returns 0. */
-int32_t VU_CALL VuGetOption(const char* name, char* buffer, int32_t ignored);
+VU_API int32_t VU_CALL VuGetOption(const char* name, char* buffer, int32_t ignored);
 /* Ordinal 4: sets "LimitSpeed" (bytes per second) or "DownloadPath". Returns 0. */
-int32_t VU_CALL VuSetOption(const char* name, const char* value);
+VU_API int32_t VU_CALL VuSetOption(const char* name, const char* value);
 /* Ordinal 5: asks the current job to stop; does not wait. */
-void VU_CALL VuStopUpdate(void);
+VU_API void VU_CALL VuStopUpdate(void);
 /* Ordinal 6: starts an update job, replacing (and silencing) the current one. Returns 0. */
-int32_t VU_CALL VuAutoUpdate2(int32_t ignored, const UpdateRequest* request);
+VU_API int32_t VU_CALL VuAutoUpdate2(int32_t ignored, const UpdateRequest* request);
 /* Ordinal 7: the same for the older request record. Returns 0. */
-int32_t VU_CALL VuAutoUpdate(int32_t ignored, const LegacyUpdateRequest* request);
+VU_API int32_t VU_CALL VuAutoUpdate(int32_t ignored, const LegacyUpdateRequest* request);
 
 #if !defined(_WIN32)
 /* Linux build only. Runs, on the calling thread, the notifications and worker releases that
  * are waiting for the thread that loaded the library, and returns how many it ran. A host calls
  * it from its loop on that thread, as a Windows host dispatches window messages. */
-int32_t VuDispatchNotifications(void);
+VU_API int32_t VuDispatchNotifications(void);
 #endif
 
 /* The layout is part of the interface: checked wherever this header is compiled. */

@@ -1,12 +1,10 @@
 #include "host/dll_main_form.h"
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/download_thread.h"
 #include "job/ver_thread.h"
 
 namespace vu {
-
-std::atomic<TDllMainForm*> DispatcherWindow{nullptr};
 
 TDllMainForm::TDllMainForm(JobFactory jobFactory) : jobFactory_(std::move(jobFactory)) {
     // The pending self-replacement check runs here, first of all, when it is built.
@@ -15,9 +13,11 @@ TDllMainForm::TDllMainForm(JobFactory jobFactory) : jobFactory_(std::move(jobFac
             return HandleMessage(message, wParam, lParam);
         },
         "DllMainForm");
+    RegisterHostThread(*this);
 }
 
 TDllMainForm::~TDllMainForm() {
+    WithdrawHostThread(*this);
     StopJob(true);
 }
 

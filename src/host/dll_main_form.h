@@ -12,25 +12,22 @@
 
 #include "RaVuviraZut.h"
 #include "platform/dispatcher.h"
+#include "transfer/host_thread.h"
 
 namespace vu {
 
-class TSynDownloadThread;
 class TDownloadThread;
-
-inline constexpr std::uint32_t kNotifyMessage = 0x4D3;
-inline constexpr std::uint32_t kJobEndedMessage = 0x52C;
-inline constexpr std::uint32_t kVersionListEndedMessage = 0x590;
 
 // Makes the job object for a request; tests substitute their own jobs.
 using JobFactory = std::function<std::unique_ptr<TDownloadThread>()>;
 
-class TDllMainForm {
+class TDllMainForm final : public HostThread {
 public:
     // Runs on the loading thread; raises when the window cannot be created. An empty factory
-    // makes the library's own jobs.
+    // makes the library's own jobs. The window registers itself as the workers' host thread.
     explicit TDllMainForm(JobFactory jobFactory = {});
-    // Stops the current job with its callback detached, without waiting.
+    // Withdraws the registration, then stops the current job with its callback detached,
+    // without waiting.
     ~TDllMainForm();
     TDllMainForm(const TDllMainForm&) = delete;
     TDllMainForm& operator=(const TDllMainForm&) = delete;
@@ -44,9 +41,9 @@ public:
     // Asks the current job to stop (detaching its callback when detach is set) and forgets it.
     void StopJob(bool detach);
     // On a worker's thread: runs the worker's pending notification on the window's thread.
-    void SendToHost(TSynDownloadThread& worker);
+    void SendToHost(TSynDownloadThread& worker) override;
     // On a worker's thread, as its very last act: the window's thread frees the worker.
-    void ReleaseWorker(TSynDownloadThread& worker, std::uint32_t message, std::intptr_t lParam);
+    void ReleaseWorker(TSynDownloadThread& worker, std::uint32_t message, std::intptr_t lParam) override;
 
     // Runs waiting notifications and releases on the window's thread (the Linux host's pump).
     int DispatchPending() { return dispatcher_->DispatchPending(); }
@@ -66,8 +63,5 @@ private:
     std::atomic<TDownloadThread*> CurrentJob{nullptr};
     std::unique_ptr<platform::Dispatcher> dispatcher_;
 };
-
-// The window of this load of the library, or null before it exists and after it is freed.
-extern std::atomic<TDllMainForm*> DispatcherWindow;
 
 }  // namespace vu

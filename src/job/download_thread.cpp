@@ -2,21 +2,20 @@
 
 #include <exception>
 
-#include "host/dll_main_form.h"
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "support/diagnostic_log.h"
 #include "support/fixed_text.h"
 #include "support/value_helpers.h"
 #include "transfer/report_endpoint.h"
+#include "vu_version.h"
 
 namespace vu {
 
 namespace {
 
 constexpr char kReportProductName[] = "RaVuviraZu";
-constexpr char kReportVersion[] = "1.1.3.60";
 
 // A stage that is not part of this build ends the job with a failure instead of pretending
 // to have run.
@@ -101,6 +100,7 @@ void TDownloadThread::Execute() {
     try {
         SaveLogsAndReport();
     } catch (...) {
+        LogSwallowedFailure("SaveLogsAndReport");
     }
     JobRunning.store(false);
 
@@ -131,7 +131,7 @@ void TDownloadThread::SaveLogsAndReport() {
     SaveJobLog(workDir + kJobLogName);
     SaveErrorLog(workDir + kErrorLogName);
     UploadErrorLog(workDir + kErrorLogName, kReportProductName, ReportEndpointUrl(),
-                   kReportVersion, std::to_string(Request().Flags));
+                   kVersionText, std::to_string(Request().Flags));
     DeleteLogFile(workDir + kErrorLogName);
 }
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/syn_download_thread.h"
 #include "job/file_info.h"
 #include "job/job_clock.h"
 #include "job/status_codes.h"
 #include "platform/file.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
+#include "transfer/syn_download_thread.h"
 
 namespace vu {
 

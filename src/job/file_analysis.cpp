@@ -3,7 +3,7 @@
 
 #include "job/download_thread.h"
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/package_line.h"
 #include "platform/file_system.h"
 #include "support/diagnostic_log.h"

@@ -8,7 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "job/package_line.h"

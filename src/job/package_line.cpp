@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "support/integer_text.h"
 #include "support/text_compare.h"
 

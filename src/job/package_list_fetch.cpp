@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "platform/file_system.h"

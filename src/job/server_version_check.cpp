@@ -3,7 +3,7 @@
 
 #include "job/download_thread.h"
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "job/version_file_fetch.h"

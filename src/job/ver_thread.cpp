@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "host/dll_main_form.h"
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/job_files.h"
 #include "job/version_catalogue.h"
@@ -44,6 +43,7 @@ void TVerThread::Execute() {
     try {
         SaveJobLog(WorkDir() + kJobLogName);
     } catch (...) {
+        LogSwallowedFailure("TVerThread");
     }
     Notify(status::kVersionListEnded, code, 0, text.c_str());
     SendEndMessage(kVersionListEndedMessage, code);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/syn_download_thread.h"
+#include "transfer/syn_download_thread.h"
 
 namespace vu {
 

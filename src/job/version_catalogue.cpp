@@ -9,9 +9,9 @@
 #include "support/ansi_charset.h"
 #include "support/file_helpers.h"
 #include "support/fixed_text.h"
-#include "support/ini_file_ex.h"
 #include "support/integer_text.h"
 #include "support/md5.h"
+#include "support/ne_ini_file.h"
 #include "support/text_compare.h"
 #include "transfer/log_text.h"
 

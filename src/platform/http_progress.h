@@ -1,13 +1,8 @@
 #pragma once
-// Portable pieces shared by the two HTTP clients: the coalescing of progress events, URL
-// handling for redirects and default ports, and the multipart/form-data body.
+// The coalescing of progress events, shared by the two HTTP clients.
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
-
-#include "platform/http_client.h"
 
 namespace vu::platform {
 
@@ -46,38 +41,5 @@ private:
     std::int64_t contentLength_ = -1;
     bool finished_ = true;
 };
-
-// The parts of an absolute http or https URL. port is 0 when the URL names none.
-struct HttpUrl {
-    std::string scheme;  // lower case: "http" or "https" (or whatever the URL says)
-    std::string host;    // without brackets for IPv6 literals
-    int port = 0;
-    std::string pathAndQuery;  // starts with '/'; the fragment is dropped
-    bool valid = false;
-};
-
-HttpUrl ParseHttpUrl(const std::string& url);
-int DefaultPortOf(const std::string& scheme);  // 443 for https, 80 otherwise
-// The URL with ":<port>" added when it names no port and port differs from the scheme's default
-// (and, for https, port is not the plain-HTTP default 80).
-std::string ApplyDefaultPort(const std::string& url, int port);
-// The absolute URL a Location value names, resolved against the URL it came from (absolute,
-// scheme-relative "//host/...", absolute-path "/..." and relative "a/b", "../c", "?q").
-std::string ResolveHttpLocation(const std::string& base, const std::string& location);
-
-// A multipart/form-data body and the boundary it uses.
-struct MultipartBody {
-    std::string boundary;
-    std::string body;
-    std::string ContentType() const { return "multipart/form-data; boundary=" + boundary; }
-};
-std::string NewMultipartBoundary();
-MultipartBody BuildMultipartBody(const std::vector<MultipartPart>& parts,
-                                 const std::string& boundary = NewMultipartBoundary());
-
-// Redirect statuses the clients follow.
-inline bool IsRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 }  // namespace vu::platform

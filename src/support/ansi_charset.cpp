@@ -1,6 +1,7 @@
 #include "support/ansi_charset.h"
 
 #include "platform/code_page.h"
+#include "text/ascii.h"
 
 namespace vu {
 namespace {
@@ -46,8 +47,7 @@ std::string AnsiCharset::FoldCase(std::string_view text) const {
     std::string folded(text);
     for (std::size_t offset = 0; offset < folded.size();) {
         const std::size_t length = CharLength(folded, offset);
-        char& byte = folded[offset];
-        if (length == 1 && byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+        if (length == 1) folded[offset] = AsciiLower(folded[offset]);
         offset += length;
     }
     return folded;

@@ -1,5 +1,6 @@
 #include "support/diagnostic_log.h"
 
+#include <exception>
 #include <mutex>
 
 #include "platform/file.h"
@@ -33,6 +34,21 @@ void WriteDiagnosticLog(const std::string& text, bool enabled, const std::string
     file.SeekToEnd();
     file.Write(line.data(), line.size());
     file.Close();
+}
+
+void LogSwallowedFailure(std::string_view where) noexcept {
+    try {
+        std::string reason = "Unknown error.";
+        try {
+            if (const std::exception_ptr failure = std::current_exception()) std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            reason = error.what();
+        } catch (...) {
+        }
+        WriteDiagnosticLog("[" + std::string(where) + "]" + reason, true);
+    } catch (...) {
+        // The diagnostic log is the last place a failure can be told.
+    }
 }
 
 }  // namespace vu

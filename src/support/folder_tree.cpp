@@ -1,10 +1,10 @@
 #include "support/folder_tree.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "platform/file_system.h"
 #include "support/path_helpers.h"
+#include "text/ascii.h"
 
 namespace vu {
 namespace {
@@ -28,11 +28,7 @@ bool IsDriveOrDriveRoot(const std::string& folder) {
 
 // A partly downloaded file: its name ends in ".temp", in any case.
 bool IsPartialDownload(const FolderEntry& entry) {
-    constexpr std::string_view kSuffix = ".temp";
-    if (IsFolder(entry) || entry.name.size() < kSuffix.size()) return false;
-    const std::string_view tail = std::string_view(entry.name).substr(entry.name.size() - kSuffix.size());
-    return std::equal(tail.begin(), tail.end(), kSuffix.begin(),
-                      [](char c, char lower) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == lower; });
+    return !IsFolder(entry) && EndsWithIgnoringAsciiCase(entry.name, ".temp");
 }
 
 // Removes a link itself, whichever kind of object it points at.

@@ -46,7 +46,7 @@ TIniFile::TIniFile(std::string fileName, IniRegistry& registry)
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) {
-    return ReadStringWithin(section, key, defaultValue, kStringBufferSize);
+    return file_.File().ReadValue(section, key, defaultValue, kStringBufferSize);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
@@ -70,7 +70,7 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 void TIniFile::ReadSection(const std::string& section, std::vector<std::string>& keys) {
-    ReadSectionWithin(section, keys, kSectionBufferSize);
+    keys = NamesInBlock(file_.File().ListKeyNames(section, kSectionBufferSize));
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& sections) {
@@ -93,16 +93,6 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 void TIniFile::UpdateFile() { file_.File().Flush(); }
-
-std::string TIniFile::ReadStringWithin(const std::string& section, const std::string& key,
-                                       const std::string& defaultValue, std::size_t bufferSize) {
-    return file_.File().ReadValue(section, key, defaultValue, bufferSize);
-}
-
-void TIniFile::ReadSectionWithin(const std::string& section, std::vector<std::string>& keys,
-                                 std::size_t bufferSize) {
-    keys = NamesInBlock(file_.File().ListKeyNames(section, bufferSize));
-}
 
 std::uint32_t TIniFile::TryWriteString(const std::string& section, const std::string& key,
                                        const std::string& value) {

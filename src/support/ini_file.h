@@ -55,9 +55,6 @@ protected:
     static constexpr std::size_t kStringBufferSize = 2048;
     static constexpr std::size_t kSectionBufferSize = 16384;
 
-    std::string ReadStringWithin(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue, std::size_t bufferSize);
-    void ReadSectionWithin(const std::string& section, std::vector<std::string>& keys, std::size_t bufferSize);
     // 0 or the OS error code.
     std::uint32_t TryWriteString(const std::string& section, const std::string& key, const std::string& value);
     [[noreturn]] void ThrowWriteError() const;

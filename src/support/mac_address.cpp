@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/ascii.h"
+
 namespace vu {
 namespace {
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 bool IsVirtualAdapter(const std::string& description) {
-    const std::string upper = UpperAscii(description);
+    const std::string upper = AsciiUppered(description);
     return upper.find("VMWARE") != std::string::npos || upper.find("VIRTUAL") != std::string::npos;
 }
 

@@ -41,6 +41,8 @@ void Transform(std::uint32_t state[4], const std::uint8_t* block) {
     for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(block + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
+    // The rounds stay a table, two steps a line.
+    // clang-format off
     Step<F>(a, b, c, d, x[0], 0xd76aa478, 7);    Step<F>(d, a, b, c, x[1], 0xe8c7b756, 12);
     Step<F>(c, d, a, b, x[2], 0x242070db, 17);   Step<F>(b, c, d, a, x[3], 0xc1bdceee, 22);
     Step<F>(a, b, c, d, x[4], 0xf57c0faf, 7);    Step<F>(d, a, b, c, x[5], 0x4787c62a, 12);
@@ -76,6 +78,7 @@ void Transform(std::uint32_t state[4], const std::uint8_t* block) {
     Step<I>(c, d, a, b, x[6], 0xa3014314, 15);   Step<I>(b, c, d, a, x[13], 0x4e0811a1, 21);
     Step<I>(a, b, c, d, x[4], 0xf7537e82, 6);    Step<I>(d, a, b, c, x[11], 0xbd3af235, 10);
     Step<I>(c, d, a, b, x[2], 0x2ad7d2bb, 15);   Step<I>(b, c, d, a, x[9], 0xeb86d391, 21);
+    // clang-format on
 
     state[0] += a;
     state[1] += b;

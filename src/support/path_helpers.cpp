@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace vu {
-namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
-
 std::string AddTrailingBackslash(const std::string& path) {
     if (path.empty() || path.back() == ':' || path.back() == '\\') return path;
     if (path.size() == 1 && IsAsciiLetter(path.front())) return path + ":\\";

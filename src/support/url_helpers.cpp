@@ -5,11 +5,13 @@
 
 #include "platform/code_page.h"
 #include "support/path_helpers.h"
+#include "text/ascii.h"
+#include "text/url.h"
 
 namespace vu {
 namespace {
 
-struct UrlParts {
+struct DownloadUrlParts {
     bool hasScheme = false;  // the text holds "://"
     std::string scheme;
     std::string host;
@@ -27,33 +29,17 @@ std::string_view From(std::string_view text, std::size_t cut) {
     return cut == std::string_view::npos ? std::string_view() : text.substr(cut);
 }
 
-// Splits "host[:port]" after the user name and password are gone. A bracketed IPv6 address
-// keeps its colons.
-void SplitHostAndPort(std::string_view hostAndPort, UrlParts& parts) {
-    std::size_t searchFrom = 0;
-    if (hostAndPort.starts_with('[')) {
-        const std::size_t close = hostAndPort.find(']');
-        searchFrom = close == std::string_view::npos ? hostAndPort.size() : close;
-    }
-    const std::size_t colon = hostAndPort.find(':', searchFrom);
-    parts.host = Before(hostAndPort, colon);
-    if (colon != std::string_view::npos) parts.port = hostAndPort.substr(colon + 1);
-}
-
-UrlParts SplitUrl(const std::string& url) {
+// Splits a download URL, backslashes counting as slashes, down to its document and query.
+DownloadUrlParts SplitDownloadUrl(const std::string& url) {
     const std::string normalised = BackslashToSlash(url);
+    DownloadUrlParts parts;
     std::string_view rest = normalised;
-    UrlParts parts;
-    const std::size_t mark = rest.find("://");
-    if (mark != std::string_view::npos) {
+    if (std::optional<UrlParts> split = SplitUrl(normalised)) {
         parts.hasScheme = true;
-        parts.scheme = rest.substr(0, mark);
-        rest.remove_prefix(mark + 3);
-        const std::size_t authorityEnd = rest.find_first_of("/?#");
-        const std::string_view authority = Before(rest, authorityEnd);
-        const std::size_t at = authority.rfind('@');
-        SplitHostAndPort(at == std::string_view::npos ? authority : authority.substr(at + 1), parts);
-        rest = From(rest, authorityEnd);
+        parts.scheme = std::move(split->scheme);
+        parts.host = std::move(split->host);
+        parts.port = std::move(split->port);
+        rest = std::string_view(normalised).substr(normalised.size() - split->rest.size());
     }
     std::size_t queryStart = rest.find('?');
     if (queryStart == std::string_view::npos) queryStart = rest.find('=');
@@ -79,10 +65,6 @@ bool IsEscapedInPath(unsigned char byte) {
     return byte >= 0x80 || kReserved.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-bool IsAsciiAlphanumeric(unsigned char byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
 void AppendPathEncoded(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -97,7 +79,7 @@ void AppendPathEncoded(std::string& out, std::string_view text) {
 void AppendQueryEncoded(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (IsAsciiAlphanumeric(byte)) {
+        if (IsAsciiAlphanumeric(c)) {
             out += c;
         } else if (c == ' ') {
             out += '+';
@@ -121,11 +103,11 @@ std::string ExtractUrlPath(const std::string& url) {
 }
 
 std::int32_t PortOfUrl(const std::string& url, std::int32_t defaultPort) {
-    const UrlParts parts = SplitUrl(url);
+    const DownloadUrlParts parts = SplitDownloadUrl(url);
     if (!parts.hasScheme || parts.scheme.empty() || parts.port.empty()) return defaultPort;
     std::int64_t port = 0;
     for (const char c : parts.port) {
-        if (c < '0' || c > '9') return defaultPort;
+        if (!IsAsciiDigit(c)) return defaultPort;
         port = port * 10 + (c - '0');
         if (port > std::numeric_limits<std::int32_t>::max()) return defaultPort;
     }
@@ -135,7 +117,7 @@ std::int32_t PortOfUrl(const std::string& url, std::int32_t defaultPort) {
 std::string EncodeUrl(const std::string& url) { return EncodeUtf8Url(platform::AnsiToUtf8(url)); }
 
 std::string EncodeUtf8Url(const std::string& url) {
-    const UrlParts parts = SplitUrl(url);
+    const DownloadUrlParts parts = SplitDownloadUrl(url);
     std::string encoded;
     if (parts.hasScheme) {
         encoded = parts.scheme + "://" + parts.host;

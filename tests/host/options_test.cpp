@@ -1,10 +1,10 @@
-#include "host/options.h"
+#include "context/options.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "platform/locale_format.h"
 
 namespace vu {

@@ -1,5 +1,4 @@
-// The portable parts of the HTTP clients: progress coalescing (with an injected clock), URL
-// resolution for redirects and default ports, and the multipart body.
+// Progress coalescing of the HTTP clients, with an injected clock.
 
 #include "platform/http_progress.h"
 
@@ -80,63 +79,6 @@ TEST(HttpProgressTest, EmptyBodyStillGivesTheFinalEvent) {
     progress.Finish();
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0].first, 0);
-}
-
-TEST(HttpUrlTest, Parses) {
-    auto url = ParseHttpUrl("HTTP://Example.com:8080/a/b?c=d#frag");
-    EXPECT_TRUE(url.valid);
-    EXPECT_EQ(url.scheme, "http");
-    EXPECT_EQ(url.host, "Example.com");
-    EXPECT_EQ(url.port, 8080);
-    EXPECT_EQ(url.pathAndQuery, "/a/b?c=d");
-    url = ParseHttpUrl("https://h");
-    EXPECT_TRUE(url.valid);
-    EXPECT_EQ(url.port, 0);
-    EXPECT_EQ(url.pathAndQuery, "/");
-    url = ParseHttpUrl("http://user:pw@[::1]:81?q");
-    EXPECT_EQ(url.host, "::1");
-    EXPECT_EQ(url.port, 81);
-    EXPECT_EQ(url.pathAndQuery, "/?q");
-    EXPECT_FALSE(ParseHttpUrl("no scheme").valid);
-    EXPECT_FALSE(ParseHttpUrl("http://h:99999/").valid);
-}
-
-TEST(HttpUrlTest, AppliesThePortOnlyWhenTheUrlNamesNone) {
-    EXPECT_EQ(ApplyDefaultPort("http://h/x", 8080), "http://h:8080/x");
-    EXPECT_EQ(ApplyDefaultPort("http://h?x", 8080), "http://h:8080?x");
-    EXPECT_EQ(ApplyDefaultPort("http://h:81/x", 8080), "http://h:81/x");
-    EXPECT_EQ(ApplyDefaultPort("http://h/x", 80), "http://h/x");
-    EXPECT_EQ(ApplyDefaultPort("https://h/x", 80), "https://h/x");
-    EXPECT_EQ(ApplyDefaultPort("https://h/x", 8443), "https://h:8443/x");
-}
-
-TEST(HttpUrlTest, ResolvesLocations) {
-    const std::string base = "http://h:81/a/b/c?q=1";
-    EXPECT_EQ(ResolveHttpLocation(base, "https://other/x"), "https://other/x");
-    EXPECT_EQ(ResolveHttpLocation(base, "//other:82/x"), "http://other:82/x");
-    EXPECT_EQ(ResolveHttpLocation(base, "/x/y?z"), "http://h:81/x/y?z");
-    EXPECT_EQ(ResolveHttpLocation(base, "d"), "http://h:81/a/b/d");
-    EXPECT_EQ(ResolveHttpLocation(base, "../d"), "http://h:81/a/d");
-    EXPECT_EQ(ResolveHttpLocation(base, "../../../../d"), "http://h:81/d");
-    EXPECT_EQ(ResolveHttpLocation(base, "./"), "http://h:81/a/b/");
-    EXPECT_EQ(ResolveHttpLocation(base, "?r=2"), "http://h:81/a/b/c?r=2");
-    EXPECT_EQ(ResolveHttpLocation("http://h", "d"), "http://h/d");
-}
-
-TEST(MultipartTest, BuildsTheBody) {
-    const auto body = BuildMultipartBody(
-        {{"field", "value", "", ""}, {"file", std::string("a\0b", 3), "log.txt", "text/plain"}}, "XYZ");
-    EXPECT_EQ(body.ContentType(), "multipart/form-data; boundary=XYZ");
-    EXPECT_EQ(body.body, std::string("--XYZ\r\n"
-                                     "Content-Disposition: form-data; name=\"field\"\r\n\r\n"
-                                     "value\r\n"
-                                     "--XYZ\r\n"
-                                     "Content-Disposition: form-data; name=\"file\"; filename=\"log.txt\"\r\n"
-                                     "Content-Type: text/plain\r\n\r\n"
-                                     "a\0b\r\n"
-                                     "--XYZ--\r\n",
-                                     176));
-    EXPECT_NE(NewMultipartBoundary(), NewMultipartBoundary());
 }
 
 }  // namespace

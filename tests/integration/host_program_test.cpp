@@ -9,6 +9,7 @@
 #include "helpers/test_server.h"
 #include "host_runner.h"
 #include "platform/file_system.h"
+#include "vu_version.h"
 
 namespace vu {
 namespace {
@@ -251,7 +252,7 @@ TEST_F(HostProgramTest, JobEndPostsTheErrorLogToTheReportEndpointAndDeletesIt) {
     EXPECT_NE(log.find("\t234881026\tDownload List Fail\r\n"), std::string::npos) << log;
     EXPECT_EQ(parts[1].data, "RaVuviraZu");
     EXPECT_EQ(parts[2].data, "-268435457");
-    EXPECT_EQ(parts[3].data, "1.1.3.60");
+    EXPECT_EQ(parts[3].data, kVersionText);
     EXPECT_FALSE(parts[4].data.empty());
     // Sent and gone: the error log file does not outlive the job.
     EXPECT_FALSE(platform::FileExists(folder_ / "freshline.err"));

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "job/stage_harness.h"
 #include "platform/file_system.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 
 namespace vu {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "context/work_paths.h"
 #include "helpers/temp_folder.h"
 #include "host/dll_main_form.h"
-#include "host/work_paths.h"
 #include "job/download_thread.h"
 #include "job/error_update.h"
 #include "platform/thread.h"
@@ -123,11 +123,9 @@ protected:
             auto job = std::make_unique<ScriptedJob>(nextActs_, nextNeeded_, nextTrace_);
             return job;
         });
-        DispatcherWindow.store(window_.get());
     }
 
     void TearDown() override {
-        DispatcherWindow.store(nullptr);
         window_.reset();
         g_onNotification = nullptr;
     }

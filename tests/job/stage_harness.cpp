@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "job/error_update.h"
 #include "support/md5.h"
 #include "transfer/log_text.h"
@@ -75,13 +75,11 @@ void StageTest::SetUp() {
     onNotice_ = nullptr;
     InitializeWorkPaths(folder_ / "RaVuviraZut.dll", folder_ / "host.exe");
     window_ = std::make_unique<TDllMainForm>();
-    DispatcherWindow.store(window_.get());
 }
 
 void StageTest::TearDown() {
     onNotice_ = nullptr;
     job_.reset();
-    DispatcherWindow.store(nullptr);
     window_.reset();
 }
 

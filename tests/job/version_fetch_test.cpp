@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "context/work_paths.h"
 #include "helpers/fake_http_client.h"
 #include "helpers/temp_folder.h"
 #include "host/dll_main_form.h"
-#include "host/work_paths.h"
 #include "job/ver_thread.h"
 #include "job/version_catalogue.h"
 #include "platform/file_system.h"
@@ -62,11 +62,9 @@ protected:
         InitializeWorkPaths(folder_ / "RaVuviraZut.dll", folder_ / "host.exe");
         ResetVersionCatalogue();
         window_ = std::make_unique<TDllMainForm>();
-        DispatcherWindow.store(window_.get());
     }
 
     void TearDown() override {
-        DispatcherWindow.store(nullptr);
         window_.reset();
         ResetVersionCatalogue();
         platform::RemoveFile(DiagnosticLogPath());

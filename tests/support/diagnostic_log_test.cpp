@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -48,6 +49,19 @@ TEST_F(DiagnosticLogTest, ALineSwitchedOffTouchesNothingEvenWhereWritingWouldFai
     ASSERT_TRUE(platform::MakeFolder(HostExecutableFolder() + "diag-blocked.log"));
     EXPECT_NO_THROW(WriteDiagnosticLog("never", false, "diag-blocked.log"));
     EXPECT_NO_THROW(WriteDiagnosticLog("never", false, "no-such-folder\\x.log"));
+}
+
+TEST_F(DiagnosticLogTest, ASwallowedFailureIsLoggedWithWhereItEndedAndWhatItSaid) {
+    const auto swallow = [](auto failure) {
+        try {
+            throw failure;
+        } catch (...) {
+            LogSwallowedFailure("VuGetVersion");
+        }
+    };
+    swallow(std::runtime_error("disk full"));
+    swallow(42);
+    EXPECT_EQ(Content(kDiagnosticLogName), "[VuGetVersion]disk full\r\n[VuGetVersion]Unknown error.\r\n");
 }
 
 TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedRaisesTheOsError) {

@@ -1,4 +1,4 @@
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,14 @@ using test::ReadFileBytes;
 using test::TempFolder;
 using test::WriteFileBytes;
 
-TEST(IniFiles, LongValuesReadWholeOnlyThroughTheExtendedClass) {
+TEST(IniFiles, LongValuesAreCutTo2047Characters) {
     const TempFolder folder;
     const std::string value(3000, 'v');
-    WriteFileBytes(folder / "long.ini", "[S]\r\nk=" + value + "\r\nhuge=" + std::string(9000, 'h') + "\r\n");
-    TIniFileEx extended(folder / "long.ini");
-    TNEIniFile plain(folder / "long.ini");
-    EXPECT_EQ(extended.ReadString("S", "k", ""), value);
-    EXPECT_EQ(plain.ReadString("S", "k", ""), value.substr(0, 2047));
-    EXPECT_EQ(extended.ReadString("S", "huge", ""), std::string(8191, 'h'));
+    WriteFileBytes(folder / "long.ini", "[S]\r\nk=" + value + "\r\n");
+    EXPECT_EQ(TNEIniFile(folder / "long.ini").ReadString("S", "k", ""), value.substr(0, 2047));
 }
 
-TEST(IniFiles, LongKeyListsReadWholeOnlyThroughTheExtendedClass) {
+TEST(IniFiles, LongKeyListsAreCutToTheListingSize) {
     const TempFolder folder;
     std::string text = "[S]\r\n";
     std::vector<std::string> keys;
@@ -35,9 +31,6 @@ TEST(IniFiles, LongKeyListsReadWholeOnlyThroughTheExtendedClass) {
     }
     WriteFileBytes(folder / "keys.ini", text);
     std::vector<std::string> listed{"stale"};
-    TIniFileEx(folder / "keys.ini").ReadSection("S", listed);
-    EXPECT_EQ(listed, keys);
-
     TNEIniFile(folder / "keys.ini").ReadSection("S", listed);
     ASSERT_EQ(listed.size(), 2048u);
     EXPECT_TRUE(std::equal(listed.begin(), listed.end() - 1, keys.begin()));

@@ -8,7 +8,7 @@
 #include "helpers/temp_folder.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "support/ini_file_ex.h"
+#include "support/ne_ini_file.h"
 
 namespace vu {
 namespace {

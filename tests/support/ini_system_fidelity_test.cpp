@@ -10,8 +10,8 @@
 
 #include "helpers/temp_folder.h"
 #include "ini_awkward_files.h"
-#include "support/ini_file_ex.h"
 #include "support/ini_registry.h"
+#include "support/ne_ini_file.h"
 
 namespace vu {
 namespace {

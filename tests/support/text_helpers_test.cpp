@@ -8,6 +8,7 @@
 #include "support/path_helpers.h"
 #include "support/url_helpers.h"
 #include "support/value_helpers.h"
+#include "text/ascii.h"
 
 namespace vu {
 namespace {
@@ -42,15 +43,31 @@ TEST(TextHelpers, TransformTheirInputAsDocumented) {
     for (const auto& c : cases) EXPECT_EQ(c.transform(c.input), c.expected) << c.name << "(" << c.input << ")";
 }
 
-TEST(TextHelpers, SelectAValueOrAListItem) {
+TEST(TextHelpers, AsciiCaseFoldsOnlyTheAsciiLettersWhateverTheLocale) {
+    // 0xC4 and 0xE4 are one letter in two cases in Latin-1; a locale-dependent fold would
+    // equate them, and fold a second byte of a two-byte character.
+    const struct {
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"DownloadPath", "downloadpath", true}, {"LIMITSPEED", "LimitSpeed", true},
+        {"\xC4", "\xE4", false},               {"@[`{", "@[`{", true},
+        {"@", "`", false},                      {"[", "{", false},
+        {"abc", "abcd", false},                 {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " ~ " << c.b;
+    EXPECT_EQ(AsciiLowered("A\xC4z@[Z"), "a\xC4z@[z");
+    EXPECT_EQ(AsciiUppered("a\xE4Z`{z"), "A\xE4Z`{Z");
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("HTTP://h", "http://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("http", "http://"));
+    EXPECT_TRUE(EndsWithIgnoringAsciiCase("a.TEMP", ".temp"));
+    EXPECT_FALSE(EndsWithIgnoringAsciiCase("temp", ".temp"));
+}
+
+TEST(TextHelpers, SelectAValue) {
     EXPECT_EQ(SelectValue(true, 0x0E000101, 7), 0x0E000101);
     EXPECT_EQ(SelectValue(false, 0x0E000101, 7), 7);
-    const std::vector<std::string> list = {"zero", "one"};
-    EXPECT_EQ(ListItemOrDefault(list, 0, "none"), "zero");
-    EXPECT_EQ(ListItemOrDefault(list, 1, "none"), "one");
-    EXPECT_EQ(ListItemOrDefault(list, 2, "none"), "none");
-    EXPECT_EQ(ListItemOrDefault(list, -1, "none"), "none");
-    EXPECT_EQ(ListItemOrDefault({}, 0, "none"), "none");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/path_mapping.h"
 #include "platform/process.h"
+#include "text/ascii.h"
 
 namespace vu::platform {
 namespace {
@@ -22,10 +23,8 @@ void* Open(const std::string& nativePath) {
 std::string LibraryFileName(const std::string& name) {
     constexpr std::string_view kWindowsSuffix = ".dll";
     if (HasFolder(name) || name.size() <= kWindowsSuffix.size()) return name;
-    const std::string stem = name.substr(0, name.size() - kWindowsSuffix.size());
-    std::string suffix = name.substr(stem.size());
-    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return suffix == kWindowsSuffix ? "lib" + stem + ".so" : name;
+    if (!EndsWithIgnoringAsciiCase(name, kWindowsSuffix)) return name;
+    return "lib" + name.substr(0, name.size() - kWindowsSuffix.size()) + ".so";
 }
 
 std::optional<DynamicLibrary> DynamicLibrary::Load(const std::string& name) {

@@ -14,6 +14,8 @@
 #include <mutex>
 
 #include "platform/http_progress.h"
+#include "platform/http_url.h"
+#include "platform/multipart_body.h"
 
 namespace vu::platform {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "host/module_entry.h"
-#include "host/module_lifecycle.h"
+#include "entry/module_entry.h"
+#include "entry/module_lifecycle.h"
 
 namespace vu {
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "RaVuviraZut.h"
+#include "context/options.h"
+#include "entry/module_entry.h"
+#include "entry/module_lifecycle.h"
 #include "host/dll_main_form.h"
 #include "host/legacy_request.h"
-#include "host/module_entry.h"
-#include "host/options.h"
 #include "job/version_catalogue.h"
 #include "support/diagnostic_log.h"
 
@@ -16,12 +17,13 @@ using vu::DispatcherWindow;
 
 namespace {
 
-// Runs an export's body; whatever it raises ends there.
+// Runs an export's body; whatever it raises ends there, with a line in the diagnostic log.
 template <typename Body>
-void Guarded(Body&& body) noexcept {
+void Guarded(const char* exportName, Body&& body) noexcept {
     try {
         body();
     } catch (...) {
+        vu::LogSwallowedFailure(exportName);
     }
 }
 
@@ -36,7 +38,7 @@ extern "C" {
 int32_t VU_CALL VuCheckVersion(VersionQuery* query) {
     vu::EnterModule();
     int32_t result = VU_CHECK_NO_LIST;
-    Guarded([&] {
+    Guarded(__func__, [&] {
         if (query) result = vu::CheckVersion(*query);
     });
     return result;
@@ -44,7 +46,7 @@ int32_t VU_CALL VuCheckVersion(VersionQuery* query) {
 
 int32_t VU_CALL VuGetVersion(int32_t, const UpdateRequest* request) {
     vu::EnterModule();
-    Guarded([&] {
+    Guarded(__func__, [&] {
         vu::TDllMainForm* const window = DispatcherWindow.load();
         if (request && window) window->FetchVersionList(*request);
     });
@@ -53,7 +55,7 @@ int32_t VU_CALL VuGetVersion(int32_t, const UpdateRequest* request) {
 
 int32_t VU_CALL VuGetOption(const char* name, char* buffer, int32_t) {
     vu::EnterModule();
-    Guarded([&] {
+    Guarded(__func__, [&] {
         if (!name || !buffer) return;
         if (const auto value = vu::GetOption(name)) {
             std::memcpy(buffer, value->c_str(), value->size() + 1);
@@ -64,7 +66,7 @@ int32_t VU_CALL VuGetOption(const char* name, char* buffer, int32_t) {
 
 int32_t VU_CALL VuSetOption(const char* name, const char* value) {
     vu::EnterModule();
-    Guarded([&] {
+    Guarded(__func__, [&] {
         if (name && value) vu::SetOption(name, value);
     });
     return 0;
@@ -72,14 +74,14 @@ int32_t VU_CALL VuSetOption(const char* name, const char* value) {
 
 void VU_CALL VuStopUpdate(void) {
     vu::EnterModule();
-    Guarded([] {
+    Guarded(__func__, [] {
         if (vu::TDllMainForm* const window = DispatcherWindow.load()) window->StopJob(false);
     });
 }
 
 int32_t VU_CALL VuAutoUpdate2(int32_t, const UpdateRequest* request) {
     vu::EnterModule();
-    Guarded([&] {
+    Guarded(__func__, [&] {
         vu::WriteDiagnosticLog("[VuAutoUpdate2]Enter", false);
         if (request) StartJob(*request);
     });
@@ -88,7 +90,7 @@ int32_t VU_CALL VuAutoUpdate2(int32_t, const UpdateRequest* request) {
 
 int32_t VU_CALL VuAutoUpdate(int32_t, const LegacyUpdateRequest* request) {
     vu::EnterModule();
-    Guarded([&] {
+    Guarded(__func__, [&] {
         vu::WriteDiagnosticLog("[VuAutoUpdate]Enter", false);
         if (request) StartJob(vu::ConvertLegacyRequest(*request));
     });
@@ -99,7 +101,7 @@ int32_t VU_CALL VuAutoUpdate(int32_t, const LegacyUpdateRequest* request) {
 int32_t VuDispatchNotifications(void) {
     vu::EnterModule();
     int32_t count = 0;
-    Guarded([&] {
+    Guarded(__func__, [&] {
         if (vu::TDllMainForm* const window = DispatcherWindow.load()) {
             count = window->DispatchPending();
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The worker base that connects a worker to its host: the copy of the host's request and the
-// synchronous notifications, which run the host's callback on the loading thread.
+// synchronous notifications, which run the host's callback on the loading thread through the
+// registered host thread (transfer/host_thread.h).
 
 #include <atomic>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "RaVuviraZut.h"
 #include "transfer/custom_download_thread.h"
+#include "transfer/host_thread.h"
 
 namespace vu {
 
@@ -32,8 +34,8 @@ public:
     bool HasCallback() const noexcept { return callback_.load() != nullptr; }
 
 protected:
-    // The end of a worker: sends its end message so the loading thread frees it. Nothing of the
-    // worker may be touched after this returns.
+    // The end of a worker: sends its end message (kJobEndedMessage or kVersionListEndedMessage)
+    // so the loading thread frees it. Nothing of the worker may be touched after this returns.
     void SendEndMessage(std::uint32_t message, std::intptr_t lParam);
 
 private:

@@ -1,7 +1,7 @@
-#include "host/syn_download_thread.h"
+#include "transfer/syn_download_thread.h"
 
-#include "host/dll_main_form.h"
 #include "platform/guarded_call.h"
+#include "transfer/host_thread.h"
 
 namespace vu {
 
@@ -20,9 +20,7 @@ std::int32_t TSynDownloadThread::Notify(std::int32_t kind, std::int32_t code, st
     pendingCode_ = code;
     pendingValue_ = value;
     pendingText_ = text;
-    if (TDllMainForm* const window = DispatcherWindow.load()) {
-        window->SendToHost(*this);
-    }
+    if (HostThread* const hostThread = RegisteredHostThread()) hostThread->SendToHost(*this);
     return lastResult_;
 }
 
@@ -36,8 +34,8 @@ void TSynDownloadThread::CallHost() {
 }
 
 void TSynDownloadThread::SendEndMessage(std::uint32_t message, std::intptr_t lParam) {
-    if (TDllMainForm* const window = DispatcherWindow.load()) {
-        window->ReleaseWorker(*this, message, lParam);
+    if (HostThread* const hostThread = RegisteredHostThread()) {
+        hostThread->ReleaseWorker(*this, message, lParam);
     }
 }
 

@@ -1,9 +1,10 @@
-// The library's entry point on Windows.
+// The library's entry point on Windows: the loader calls DllMain, which starts and ends the
+// module. It lives in the entry layer, beside the exports, because it calls up into the module.
 
 #include <windows.h>
 
-#include "host/module_entry.h"
-#include "host/module_lifecycle.h"
+#include "entry/module_entry.h"
+#include "entry/module_lifecycle.h"
 
 namespace vu {
 

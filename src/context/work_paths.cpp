@@ -1,4 +1,4 @@
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,24 +1,17 @@
-#include "host/options.h"
+#include "context/options.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
-#include "host/work_paths.h"
+#include "context/work_paths.h"
 #include "platform/locale_format.h"
+#include "text/ascii.h"
 
 namespace vu {
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameKey(std::string_view name, std::string_view key) {
-    if (name.size() != key.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (AsciiLower(name[i]) != AsciiLower(key[i])) return false;
-    }
-    return true;
-}
+bool SameKey(std::string_view name, std::string_view key) { return EqualsIgnoringAsciiCase(name, key); }
 
 // A decimal integer after optional spaces and sign; anything else, or a value outside 32 bits,
 // is -1.

@@ -1,0 +1,57 @@
+// URL handling of the HTTP clients: parsing, default ports and redirect targets.
+
+#include "platform/http_url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vu::platform {
+namespace {
+
+TEST(HttpUrlTest, Parses) {
+    auto url = ParseHttpUrl("HTTP://Example.com:8080/a/b?c=d#frag");
+    EXPECT_TRUE(url.valid);
+    EXPECT_EQ(url.scheme, "http");
+    EXPECT_EQ(url.host, "Example.com");
+    EXPECT_EQ(url.port, 8080);
+    EXPECT_EQ(url.pathAndQuery, "/a/b?c=d");
+    url = ParseHttpUrl("https://h");
+    EXPECT_TRUE(url.valid);
+    EXPECT_EQ(url.port, 0);
+    EXPECT_EQ(url.pathAndQuery, "/");
+    url = ParseHttpUrl("http://user:pw@[::1]:81?q");
+    EXPECT_EQ(url.host, "::1");
+    EXPECT_EQ(url.port, 81);
+    EXPECT_EQ(url.pathAndQuery, "/?q");
+    EXPECT_FALSE(ParseHttpUrl("no scheme").valid);
+    EXPECT_FALSE(ParseHttpUrl("http://[::1/").valid);
+    EXPECT_FALSE(ParseHttpUrl("http://[::1]x/").valid);
+    EXPECT_FALSE(ParseHttpUrl("http://h:99999/").valid);
+}
+
+TEST(HttpUrlTest, AppliesThePortOnlyWhenTheUrlNamesNone) {
+    EXPECT_EQ(ApplyDefaultPort("http://h/x", 8080), "http://h:8080/x");
+    EXPECT_EQ(ApplyDefaultPort("http://h?x", 8080), "http://h:8080?x");
+    EXPECT_EQ(ApplyDefaultPort("http://h:81/x", 8080), "http://h:81/x");
+    EXPECT_EQ(ApplyDefaultPort("http://h/x", 80), "http://h/x");
+    EXPECT_EQ(ApplyDefaultPort("https://h/x", 80), "https://h/x");
+    EXPECT_EQ(ApplyDefaultPort("https://h/x", 8443), "https://h:8443/x");
+}
+
+TEST(HttpUrlTest, ResolvesLocations) {
+    const std::string base = "http://h:81/a/b/c?q=1";
+    EXPECT_EQ(ResolveHttpLocation(base, "https://other/x"), "https://other/x");
+    EXPECT_EQ(ResolveHttpLocation(base, "//other:82/x"), "http://other:82/x");
+    EXPECT_EQ(ResolveHttpLocation(base, "/x/y?z"), "http://h:81/x/y?z");
+    EXPECT_EQ(ResolveHttpLocation(base, "d"), "http://h:81/a/b/d");
+    EXPECT_EQ(ResolveHttpLocation(base, "../d"), "http://h:81/a/d");
+    EXPECT_EQ(ResolveHttpLocation(base, "../../../../d"), "http://h:81/d");
+    EXPECT_EQ(ResolveHttpLocation(base, "./"), "http://h:81/a/b/");
+    EXPECT_EQ(ResolveHttpLocation(base, "?r=2"), "http://h:81/a/b/c?r=2");
+    EXPECT_EQ(ResolveHttpLocation(base, "/next?to=http://x"), "http://h:81/next?to=http://x");
+    EXPECT_EQ(ResolveHttpLocation("http://h", "d"), "http://h/d");
+}
+
+}  // namespace
+}  // namespace vu::platform
