@@ -45,14 +45,17 @@ std::vector<char> MountPointRecord(const std::wstring& target) {
 
 bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    const std::unique_ptr<void, HandleCloser> folder(
-        CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    std::vector<char> record = MountPointRecord(target);
-    DWORD returned = 0;
-    const bool made = folder.get() != INVALID_HANDLE_VALUE &&
-                      DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, record.data(),
-                                      static_cast<DWORD>(record.size()), nullptr, 0, &returned, nullptr);
+    bool made = false;
+    {
+        const std::unique_ptr<void, HandleCloser> folder(
+            CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        std::vector<char> record = MountPointRecord(target);
+        DWORD returned = 0;
+        made = folder.get() != INVALID_HANDLE_VALUE &&
+               DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, record.data(),
+                               static_cast<DWORD>(record.size()), nullptr, 0, &returned, nullptr);
+    }
     if (!made) RemoveDirectoryW(link.c_str());
     return made;
 }
@@ -62,31 +65,47 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target, bool
     const DWORD flags = (isFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | kUnprivileged;
     // Wine answers success without making anything, so the link is looked for.
     return CreateSymbolicLinkW(link.c_str(), FullPath(target).c_str(), flags) &&
-           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Wine only: its name for a Windows path, and the Unix "ln" started as a Unix program.
+// Wine only: its name for a Windows path, and the Unix "ln" started as a Unix program. Wine
+// gives no handle to wait for such a program, so the link is waited for; and as Wine shows no
+// dangling link, one to a missing file is made while a stand-in file is there.
 bool MakeUnixLink(const std::wstring& link, const std::wstring& target) {
     using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr) return false;
     const auto release = [](char* text) { HeapFree(GetProcessHeap(), 0, text); };
     const std::unique_ptr<char, decltype(release)> unixTarget(unixName(FullPath(target).c_str()), release);
     const std::unique_ptr<char, decltype(release)> unixLink(unixName(FullPath(link).c_str()), release);
     if (!unixTarget || !unixLink) return false;
+
+    const bool standIn = GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (standIn) {
+        const std::unique_ptr<void, HandleCloser> file(CreateFileW(
+            target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) return false;
+    }
     std::string command = std::string("ln -s \"") + unixTarget.get() + "\" \"" + unixLink.get() + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA("Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    bool made = CreateProcessA("Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process) != 0;
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    constexpr int kTries = 200;  // 10 s
+    made = made && [&link] {
+        for (int i = 0; i < kTries; ++i) {
+            if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+            Sleep(50);
+        }
         return false;
-    const std::unique_ptr<void, HandleCloser> processHandle(process.hProcess);
-    const std::unique_ptr<void, HandleCloser> threadHandle(process.hThread);
-    DWORD exitCode = 1;
-    return WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0 &&
-           GetExitCodeProcess(process.hProcess, &exitCode) && exitCode == 0;
+    }();
+    if (standIn) DeleteFileW(target.c_str());
+    return made;
 }
 
 }  // namespace
