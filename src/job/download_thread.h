@@ -90,9 +90,12 @@ private:
                   const std::string& digest, std::int64_t size, const std::string& workDir);
     // Logs and reports a package list line that is never acted on.
     void RejectListLine(const std::string& reason, const std::string& line);
-    // Opens the entry's temporary file and returns where its transfer starts.
-    platform::File OpenTempFile(const TFileInfo& entry, const std::string& tempPath,
-                                std::int64_t& startPosition);
+    // Logs and reports a path below the working folder that is refused for a link on its way.
+    void ReportLinkedPath(const std::string& path);
+    // Opens the entry's temporary file below the working folder and returns where its transfer
+    // starts.
+    platform::File OpenTempFile(const TFileInfo& entry, const std::string& workDir,
+                                const std::string& tempPath, std::int64_t& startPosition);
     void EraseRangeSection(const std::string& digest, bool alsoDiagnosticLog);
     // The speed limiter: pauses while the current transfer's average rate is above the limit.
     void HoldToSpeedLimit(std::int64_t workCount);

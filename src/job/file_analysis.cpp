@@ -104,9 +104,12 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
         return true;
     }
     if (Holds(entryName, '~')) {
-        if (platform::FileExists(path)) {
+        // A link on the way could lead the deletion out of the working folder.
+        if (!platform::ReachedWithoutLinks(workDir, path)) {
+            ReportLinkedPath(path);
+        } else if (platform::FileExists(path)) {
             ClearReadOnly(path);
-            platform::RemoveFile(path);
+            platform::RemoveFileBelow(workDir, path);
         }
         FileListIni->DeleteKey(kFilesSection, localName);
         return false;
@@ -133,6 +136,12 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
     if (!SameText(DigestToHex(FileDigest(path)), digest)) return true;
     FileListIni->WriteString(kFilesSection, localName, digest);
     return false;
+}
+
+void TDownloadThread::ReportLinkedPath(const std::string& path) {
+    const std::string text = "Refused " + path + ": a link or junction lies on its way";
+    AddJobLogLine(text);
+    AddCurrentErrorLine(text);
 }
 
 void TDownloadThread::RejectListLine(const std::string& reason, const std::string& line) {

@@ -56,7 +56,7 @@ bool TDownloadThread::DownloadFiles() {
     CurrentIndex = 0;
     WriteDiagnosticLog("Start Download File ...", false);
 
-    const std::string cacheDir = CacheDir();
+    const WorkPathValues paths = CurrentWorkPaths();
     for (std::int32_t index = 0; index < count; ++index) {
         if (StopIsRequested()) return false;
         TFileInfo& entry = *NeedList[static_cast<std::size_t>(index)];
@@ -64,9 +64,14 @@ bool TDownloadThread::DownloadFiles() {
         if (!IsSafeLocalName(entry.LocalName)) {
             throw ErrorUpdate(FileNamePart(entry.LocalName), status::kFileFailed);
         }
-        const std::string tempPath = cacheDir + entry.LocalName + kTempExtension;
+        const std::string tempPath = paths.cacheDir + entry.LocalName + kTempExtension;
+        // A link planted in the working folder could lead the download anywhere.
+        if (!platform::ReachedWithoutLinks(paths.workDir, tempPath)) {
+            ReportLinkedPath(tempPath);
+            throw ErrorUpdate(FileNamePart(entry.LocalName), status::kFileFailed);
+        }
         const std::string folder = FolderOfPath(tempPath);
-        if (!platform::FolderExists(folder) && !platform::MakeFolders(folder)) {
+        if (!platform::MakeFoldersBelow(paths.workDir, folder)) {
             throw std::runtime_error("Cannot create the folder " + folder);
         }
         ClearReadOnly(folder);
@@ -89,7 +94,7 @@ bool TDownloadThread::DownloadFiles() {
                            false);
         {
             std::int64_t startPosition = 0;
-            platform::File file = OpenTempFile(entry, tempPath, startPosition);
+            platform::File file = OpenTempFile(entry, paths.workDir, tempPath, startPosition);
             DownloadStartTick = Clock.tickCount();
             SetTransferEvents(nullptr, [this](std::int64_t workCount, std::int64_t length) {
                 OnDownloadProgress(workCount, length);
@@ -113,19 +118,20 @@ bool TDownloadThread::DownloadFiles() {
     return PlaceFiles();
 }
 
-platform::File TDownloadThread::OpenTempFile(const TFileInfo& entry, const std::string& tempPath,
+platform::File TDownloadThread::OpenTempFile(const TFileInfo& entry, const std::string& workDir,
+                                             const std::string& tempPath,
                                              std::int64_t& startPosition) {
     try {
         if (!platform::FileExists(tempPath)) {
             startPosition = 0;
-            return platform::File::Open(tempPath, platform::FileAccess::ReadWrite,
-                                        platform::FileShare::Read,
-                                        platform::FileCreation::CreateAlways);
+            return platform::File::OpenBelow(workDir, tempPath, platform::FileAccess::ReadWrite,
+                                             platform::FileShare::Read,
+                                             platform::FileCreation::CreateAlways);
         }
         // An earlier transfer's bytes stay: the file is opened without truncating it.
-        platform::File file =
-            platform::File::Open(tempPath, platform::FileAccess::ReadWrite,
-                                 platform::FileShare::Read, platform::FileCreation::OpenExisting);
+        platform::File file = platform::File::OpenBelow(
+            workDir, tempPath, platform::FileAccess::ReadWrite, platform::FileShare::Read,
+            platform::FileCreation::OpenExisting);
         startPosition = ReadPosition(*RangeIni, entry.Digest, kStartRangeKey);
         if (startPosition < 0 || startPosition > file.Size()) startPosition = 0;
         RangeIni->WriteString(entry.Digest, kPreStartRangeKey, std::to_string(startPosition));

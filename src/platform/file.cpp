@@ -14,6 +14,14 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     return std::move(*file);
 }
 
+File File::OpenBelow(const std::string& root, const std::string& path, FileAccess access,
+                     FileShare share, FileCreation creation) {
+    std::uint32_t error = 0;
+    auto file = TryOpenBelow(root, path, access, share, creation, error);
+    if (!file) throw SystemError(error, "Cannot open file " + path);
+    return std::move(*file);
+}
+
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 

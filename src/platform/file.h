@@ -1,6 +1,7 @@
 #pragma once
 // An open file as a Stream. The handle is closed when the object goes; open failures raise
-// SystemError unless TryOpen is used.
+// SystemError unless TryOpen is used. An open for writing never goes through a link at the
+// file's own name: it fails with OsError::LinkOnPath instead.
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,14 @@ public:
     static std::optional<File> TryOpen(const std::string& path, FileAccess access,
                                        FileShare share, FileCreation creation,
                                        std::uint32_t& error);
+
+    // Like Open, for a path below a trusted root: also refused when a folder between root and
+    // the file is a link (see ReachedWithoutLinks in file_system.h). Folders are not created.
+    static File OpenBelow(const std::string& root, const std::string& path, FileAccess access,
+                          FileShare share, FileCreation creation);
+    static std::optional<File> TryOpenBelow(const std::string& root, const std::string& path,
+                                            FileAccess access, FileShare share,
+                                            FileCreation creation, std::uint32_t& error);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

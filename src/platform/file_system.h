@@ -37,6 +37,20 @@ bool MakeFolders(const std::string& path);
 // Removes an empty folder, or a link to a folder (never the link's target).
 bool RemoveFolder(const std::string& path);
 
+// Paths below a folder the caller trusts. `root` ends with "\" and `path` begins with it. A link
+// (symbolic link, junction or other reparse point) planted below root could lead anywhere, so
+// these operations go from root to the path one folder at a time and refuse, with the error
+// OsError::LinkOnPath, a path on which any folder after root, or the path's own entry, is a
+// link. They also refuse a ".." component. Nothing outside root is created, changed or deleted.
+
+// False when such a link lies on the path, or the path is not below root or holds a "..". A path
+// that ends early (a missing folder or file) has no link beyond where it ends.
+bool ReachedWithoutLinks(const std::string& root, const std::string& path);
+// Creates the folder at path and every missing folder between root and it.
+bool MakeFoldersBelow(const std::string& root, const std::string& path);
+// Deletes the file at path (never a folder).
+bool RemoveFileBelow(const std::string& root, const std::string& path);
+
 struct FolderEntry {
     std::string name;
     std::uint32_t attributes;

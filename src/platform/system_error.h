@@ -27,7 +27,8 @@ std::string ErrorText(std::uint32_t code);
 [[noreturn]] void ThrowLastError(const std::string& context);
 
 // Failures the core detects itself, reported with the OS code the system uses for them.
-enum class OsError { InvalidParameter, AccessDenied, FileTooLarge };
+// LinkOnPath: a path was refused because a link or junction lies on it.
+enum class OsError { InvalidParameter, AccessDenied, FileTooLarge, LinkOnPath };
 std::uint32_t OsErrorCode(OsError error) noexcept;
 
 }  // namespace vu::platform

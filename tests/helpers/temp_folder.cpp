@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/file_system.h"
@@ -53,6 +54,22 @@ std::string ReadFileBytes(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+    std::map<std::string, std::string> content;
+    const std::function<void(const std::string&)> visit = [&](const std::string& relative) {
+        const auto entries = platform::ListFolder(folder + relative);
+        if (!entries) return;
+        for (const auto& entry : *entries) {
+            const std::string name = relative + entry.name;
+            const bool isFolder = (entry.attributes & platform::kAttributeFolder) != 0;
+            content[name] = isFolder ? "<folder>" : ReadFileBytes(folder + name);
+            if (isFolder) visit(name + "\\");
+        }
+    };
+    visit("");
+    return content;
 }
 
 std::string ProgramFolder() {

@@ -2,6 +2,7 @@
 // A fresh folder for one test, removed with everything in it when the test ends. Its path is in
 // the core's form (backslash separators, trailing backslash).
 
+#include <map>
 #include <string>
 
 namespace vu::test {
@@ -24,6 +25,10 @@ private:
 // Writes bytes to a file, replacing it; reads a whole file ("" when missing).
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
+
+// Every name below a folder (relative, backslash separators) with the bytes of its file, or
+// "<folder>" for a folder: what a test compares to see that nothing in it changed.
+std::map<std::string, std::string> FolderContent(const std::string& folder);
 
 // Folder of the running test program, with its trailing backslash.
 std::string ProgramFolder();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context/work_paths.h"
+#include "helpers/links.h"
 #include "job/stage_harness.h"
 #include "platform/file_system.h"
 #include "support/ne_ini_file.h"
@@ -126,6 +127,26 @@ TEST_F(FileAnalysisTest, ARemovalDeletesTheFileAndItsRecordWhateverTheDigest) {
     EXPECT_FALSE(platform::FileExists(Work("old\\legacy.dll")));
     EXPECT_EQ(FileRecord("old\\legacy.dll"), "(none)");
     EXPECT_EQ(FileRecord("keep.dll"), D);
+}
+
+TEST_F(FileAnalysisTest, ARemovalThroughALinkIsRefusedAndReported) {
+    const test::TempFolder outside;
+    test::WriteFileBytes(outside / "victim", kOther);
+    test::WriteFileBytes(outside / "victim.dll", kOther);
+    const auto before = test::FolderContent(outside.Path());
+    auto& job = NewJob();
+    ASSERT_FALSE(test::MakeLink(Work("data"), outside.Path(), true).empty());
+    ASSERT_FALSE(test::MakeLink(Work("victim.dll"), outside / "victim.dll", false).empty());
+    PutFile("plain.dll", kOther);
+    SetPackageList("~data\\victim\t" + D + "\n~victim.dll\t" + D + "\n~plain.dll\t" + D);
+
+    ASSERT_TRUE(job.AnalyseFiles());
+    EXPECT_EQ(test::FolderContent(outside.Path()), before) << "nothing outside is deleted";
+    EXPECT_FALSE(platform::FileExists(Work("plain.dll"))) << "the rest of the list goes on";
+    for (const char* refused : {"data\\victim", "victim.dll"}) {
+        const std::string line = "Refused " + Work(refused) + ": a link or junction lies on its way";
+        EXPECT_NE(ErrorLogText().find(line), std::string::npos) << ErrorLogText();
+    }
 }
 
 TEST_F(FileAnalysisTest, APendingReplacementIsCurrentWhenTheFileItReplacesHasTheDigest) {

@@ -10,6 +10,7 @@
 
 #include "context/work_paths.h"
 #include "job/error_update.h"
+#include "helpers/links.h"
 #include "job/stage_harness.h"
 #include "platform/file_system.h"
 #include "support/ne_ini_file.h"
@@ -244,6 +245,53 @@ TEST_F(FileDownloadTest, ATemporaryFileThatCannotBeCreatedIsLoggedAndFailsTheFil
               std::string::npos)
         << ErrorLogText();
     EXPECT_TRUE(script_->Gets().empty());
+}
+
+TEST_F(FileDownloadTest, ALinkOnTheWayToATemporaryFileFailsThatFileAndWritesNothingThrough) {
+    struct Case {
+        const char* what;
+        std::string link;    // below the working folder
+        std::string target;  // below the outside folder
+        bool isFolder;
+        std::optional<std::string> startRange;
+        std::string refused;  // the temporary file's path below the working folder
+        std::string failedName;
+    };
+    const Case cases[] = {
+        {"a temporary file linked to an outside file", "DlCache\\a.dll.temp", "victim.txt",
+         false, std::nullopt, "DlCache\\a.dll.temp", "a.dll"},
+        {"the same, resumed at byte 40", "DlCache\\a.dll.temp", "victim.txt", false, "40",
+         "DlCache\\a.dll.temp", "a.dll"},
+        {"the cache folder linked elsewhere", "DlCache", "", true, std::nullopt,
+         "DlCache\\a.dll.temp", "a.dll"},
+        {"a cache subfolder linked elsewhere", "DlCache\\sub", "", true, std::nullopt,
+         "DlCache\\sub\\b c.pak.temp", "b c.pak"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempFolder outside;
+        test::WriteFileBytes(outside / "victim.txt", std::string(64, 'v'));
+        const auto before = test::FolderContent(outside.Path());
+        // Each case in a working subfolder of its own.
+        auto& job = NewJob("http://files.test/upd/plist.txt#case" + std::to_string(++number));
+        SetPackageList("a.dll\t" + kDigestA + "\nsub\\b c.pak\t" + kDigestB);
+        ASSERT_TRUE(job.AnalyseFiles());
+        ASSERT_TRUE(platform::MakeFolders(Cache("")));
+        if (c.isFolder) platform::RemoveFolder(Work(c.link));
+        ASSERT_FALSE(test::MakeLink(Work(c.link), outside / c.target, c.isFolder).empty());
+        if (c.startRange) SetRange(kDigestA, "StartRange", *c.startRange);
+        script_->Add({kFileA});
+        script_->Add({kFileB});
+
+        EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
+                  (test::Raised{kFileFailed, c.failedName}));
+        EXPECT_EQ(test::FolderContent(outside.Path()), before) << "nothing outside is written";
+        const std::string line =
+            "Refused " + Work(c.refused) + ": a link or junction lies on its way";
+        EXPECT_NE(ErrorLogText().find("234881027\t" + line), std::string::npos) << ErrorLogText();
+        EXPECT_NE(JobLogText().find(line), std::string::npos);
+    }
 }
 
 // The progress handler driven directly, as the client calls it during a transfer.

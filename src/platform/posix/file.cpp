@@ -8,17 +8,19 @@
 #include <utility>
 
 #include "platform/path_mapping.h"
+#include "platform/posix/folder_walk.h"
 #include "platform/system_error.h"
 
 namespace vu::platform {
 namespace {
 
+// Writers never follow a link at the file's own name.
 int OpenFlags(FileAccess access, FileCreation creation) {
     int flags = O_CLOEXEC;
     switch (access) {
         case FileAccess::Read: flags |= O_RDONLY; break;
-        case FileAccess::Write: flags |= O_WRONLY; break;
-        case FileAccess::ReadWrite: flags |= O_RDWR; break;
+        case FileAccess::Write: flags |= O_WRONLY | O_NOFOLLOW; break;
+        case FileAccess::ReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
     }
     switch (creation) {
         case FileCreation::OpenExisting: break;
@@ -28,19 +30,39 @@ int OpenFlags(FileAccess access, FileCreation creation) {
     return flags;
 }
 
+// A descriptor that open returned, refused when it is a folder.
+int CheckedFile(int fd) {
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::optional<File> File::TryOpen(const std::string& path, FileAccess access, FileShare /*share*/,
                                   FileCreation creation, std::uint32_t& error) {
-    const int fd = ::open(NativePath(path).c_str(), OpenFlags(access, creation), 0644);
+    const int fd = CheckedFile(::open(NativePath(path).c_str(), OpenFlags(access, creation), 0644));
     if (fd < 0) {
         error = static_cast<std::uint32_t>(errno);
         return std::nullopt;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        error = EISDIR;
+    error = 0;
+    return File(fd, path);
+}
+
+std::optional<File> File::TryOpenBelow(const std::string& root, const std::string& path,
+                                       FileAccess access, FileShare /*share*/,
+                                       FileCreation creation, std::uint32_t& error) {
+    const auto parent = posix::OpenParentBelow(root, path, false);
+    const int fd = parent ? CheckedFile(::openat(parent->folder.Get(), parent->leaf.c_str(),
+                                                 OpenFlags(access, creation) | O_NOFOLLOW, 0644))
+                          : -1;
+    if (fd < 0) {
+        error = static_cast<std::uint32_t>(errno);
         return std::nullopt;
     }
     error = 0;

@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/path_mapping.h"
+#include "platform/posix/folder_walk.h"
 
 namespace vu::platform {
 namespace {
@@ -120,6 +121,39 @@ bool RemoveFolder(const std::string& path) {
     if (::lstat(native.c_str(), &own) != 0) return false;
     if (S_ISLNK(own.st_mode)) return ::unlink(native.c_str()) == 0;
     return ::rmdir(native.c_str()) == 0;
+}
+
+bool ReachedWithoutLinks(const std::string& root, const std::string& path) {
+    const auto parent = posix::OpenParentBelow(root, path, false);
+    if (!parent) return errno != ELOOP && errno != EINVAL;
+    return !posix::IsLinkIn(parent->folder, parent->leaf);
+}
+
+bool MakeFoldersBelow(const std::string& root, const std::string& path) {
+    const auto parent = posix::OpenParentBelow(root, path, true);
+    if (!parent) return false;
+    if (parent->leaf.empty()) return true;
+    const char* const leaf = parent->leaf.c_str();
+    if (::mkdirat(parent->folder.Get(), leaf, 0755) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat own {};
+    if (::fstatat(parent->folder.Get(), leaf, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(own.st_mode)) return true;
+    errno = S_ISLNK(own.st_mode) ? ELOOP : ENOTDIR;
+    return false;
+}
+
+bool RemoveFileBelow(const std::string& root, const std::string& path) {
+    const auto parent = posix::OpenParentBelow(root, path, false);
+    if (!parent) return false;
+    const char* const leaf = parent->leaf.c_str();
+    struct stat own {};
+    if (::fstatat(parent->folder.Get(), leaf, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(own.st_mode) || S_ISDIR(own.st_mode)) {
+        errno = S_ISLNK(own.st_mode) ? ELOOP : EISDIR;
+        return false;
+    }
+    return ::unlinkat(parent->folder.Get(), leaf, 0) == 0;
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {

@@ -21,6 +21,7 @@ std::uint32_t OsErrorCode(OsError error) noexcept {
         case OsError::InvalidParameter: return EINVAL;
         case OsError::AccessDenied: return EACCES;
         case OsError::FileTooLarge: return EFBIG;
+        case OsError::LinkOnPath: return ELOOP;
     }
     return EINVAL;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/system_error.h"
+#include "platform/win32/folder_walk.h"
 
 namespace vu::platform {
 namespace {
@@ -38,10 +39,50 @@ DWORD CreationFlags(FileCreation creation) {
     return OPEN_EXISTING;
 }
 
+// Opens the file in the checked folder without following a reparse point. A file that has to be
+// made is made only where no entry exists: a dangling Unix link (which Wine would follow to
+// create its target) is an entry, so it fails.
+win32::FileHandle OpenInFolder(const win32::ParentFolder& parent, FileAccess access,
+                               FileShare share, FileCreation creation) {
+    const std::wstring path = parent.LeafPath();
+    win32::FileHandle file =
+        win32::OpenEntry(path, AccessFlags(access), ShareFlags(share), OPEN_EXISTING);
+    if (file || creation == FileCreation::OpenExisting || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return file;
+    return win32::OpenEntry(path, AccessFlags(access), ShareFlags(share), CREATE_NEW);
+}
+
 }  // namespace
+
+std::optional<File> File::TryOpenBelow(const std::string& root, const std::string& path,
+                                       FileAccess access, FileShare share,
+                                       FileCreation creation, std::uint32_t& error) {
+    const auto fail = [&error] {
+        error = GetLastError();
+        return std::nullopt;
+    };
+    const auto relative = win32::RelativeBelow(root, path);
+    if (!relative) return fail();
+    const auto parent = win32::OpenParentBelow(root, *relative, false);
+    if (!parent) return fail();
+    win32::FileHandle file = OpenInFolder(*parent, access, share, creation);
+    if (!file) return fail();
+    // The checked name may have led elsewhere all the same (a link Wine follows silently):
+    // nothing has been written yet, and nothing will be.
+    if (!parent->HoldsInPlace(file.Get())) {
+        SetLastError(OsErrorCode(OsError::LinkOnPath));
+        return fail();
+    }
+    if (creation == FileCreation::CreateAlways && !SetEndOfFile(file.Get())) return fail();
+    error = 0;
+    return File(reinterpret_cast<Handle>(file.Release()), path);
+}
 
 std::optional<File> File::TryOpen(const std::string& path, FileAccess access, FileShare share,
                                   FileCreation creation, std::uint32_t& error) {
+    // A writer goes through no link at the file's own name: its folder is the trusted root.
+    if (access != FileAccess::Read)
+        return TryOpenBelow(path.substr(0, win32::NameStart(path)), path, access, share, creation, error);
     const HANDLE handle = CreateFileA(path.c_str(), AccessFlags(access), ShareFlags(share), nullptr,
                                       CreationFlags(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "platform/system_error.h"
+#include "platform/win32/folder_walk.h"
+
 namespace vu::platform {
 namespace {
 
@@ -39,6 +42,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }
 
 bool CopyFileTo(const std::string& from, const std::string& to, bool overwrite) {
+    // The system copy writes through a link at the target's name; such a target is refused.
+    if (!ReachedWithoutLinks(to.substr(0, win32::NameStart(to)), to)) {
+        SetLastError(OsErrorCode(OsError::LinkOnPath));
+        return false;
+    }
     return CopyFileA(from.c_str(), to.c_str(), overwrite ? FALSE : TRUE) != 0;
 }
 
@@ -55,6 +63,59 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+bool ReachedWithoutLinks(const std::string& root, const std::string& path) {
+    const auto relative = win32::RelativeBelow(root, path);
+    if (!relative) return false;
+    const auto parent = win32::OpenParentBelow(root, *relative, false);
+    if (!parent) {
+        const DWORD error = GetLastError();
+        return error != OsErrorCode(OsError::LinkOnPath) && error != ERROR_INVALID_PARAMETER;
+    }
+    if (parent->leaf.empty()) return true;
+    const win32::FileHandle entry = win32::OpenAnyEntry(parent->LeafPath());
+    return !entry || parent->HoldsInPlace(entry.Get());
+}
+
+bool MakeFoldersBelow(const std::string& root, const std::string& path) {
+    const auto relative = win32::RelativeBelow(root, path);
+    if (!relative) return false;
+    const auto parent = win32::OpenParentBelow(root, *relative, true);
+    if (!parent) return false;
+    if (parent->leaf.empty()) return true;
+    CreateDirectoryW(parent->LeafPath().c_str(), nullptr);
+    const win32::FileHandle folder = win32::OpenAnyEntry(parent->LeafPath());
+    if (!folder) return false;
+    if (!parent->HoldsInPlace(folder.Get())) {
+        SetLastError(OsErrorCode(OsError::LinkOnPath));
+        return false;
+    }
+    if (!win32::IsFolder(folder.Get())) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFileBelow(const std::string& root, const std::string& path) {
+    const auto relative = win32::RelativeBelow(root, path);
+    if (!relative) return false;
+    const auto parent = win32::OpenParentBelow(root, *relative, false);
+    if (!parent) return false;
+    // Opened without folder semantics, a folder fails here as it does for DeleteFile.
+    const win32::FileHandle file =
+        win32::OpenEntry(parent->LeafPath(), DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (!file) return false;
+    if (!parent->HoldsInPlace(file.Get())) {
+        SetLastError(OsErrorCode(OsError::LinkOnPath));
+        return false;
+    }
+    // Deleting through the handle that was checked: a swap of the name cannot redirect it.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
     std::string pattern = folder;

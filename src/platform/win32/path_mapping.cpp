@@ -4,25 +4,15 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
+
 namespace vu::platform {
-namespace {
-
-std::wstring Widen(const std::string& ansi) {
-    if (ansi.empty()) return {};
-    const int size = static_cast<int>(ansi.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), static_cast<int>(wide.size()));
-    return wide;
-}
-
-}  // namespace
 
 std::string NativePath(const std::string& corePath) { return corePath; }
 std::string CorePath(const std::string& nativePath) { return nativePath; }
 
 std::string PathIdentity(const std::string& corePath) {
-    std::wstring wide = Widen(corePath);
+    std::wstring wide = win32::WideFromAnsi(corePath);
     const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length != 0) {
         std::wstring full(length, L'\0');

@@ -3,6 +3,12 @@
 #include <windows.h>
 
 namespace vu::platform {
+namespace {
+
+// ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack.
+constexpr DWORD kStoppedOnLink = 681;
+
+}  // namespace
 
 SystemError::SystemError(std::uint32_t code, const std::string& context)
     : std::runtime_error(context + ": " + ErrorText(code)), code_(code) {}
@@ -28,6 +34,7 @@ std::uint32_t OsErrorCode(OsError error) noexcept {
         case OsError::InvalidParameter: return ERROR_INVALID_PARAMETER;
         case OsError::AccessDenied: return ERROR_ACCESS_DENIED;
         case OsError::FileTooLarge: return ERROR_FILE_TOO_LARGE;
+        case OsError::LinkOnPath: return kStoppedOnLink;
     }
     return ERROR_INVALID_PARAMETER;
 }
