@@ -146,9 +146,12 @@ VU_API int32_t VU_CALL VuCheckVersion(VersionQuery* query);
 /* Ordinal 2: fetches the version list of request->ListUrl in the background. Returns 0. */
 VU_API int32_t VU_CALL VuGetVersion(int32_t ignored, const UpdateRequest* request);
 /* Ordinal 3: copies an option ("LimitSpeed", "DownloadPath", "CurrentSpeed") with its NUL into
- * buffer; an unknown key leaves the buffer untouched. Returns 0. */
+ * buffer, which must hold 260 bytes: no option's text is longer (a working folder that would be
+ * reads as an empty text). An unknown key leaves the buffer untouched. Returns 0. */
 VU_API int32_t VU_CALL VuGetOption(const char* name, char* buffer, int32_t ignored);
-/* Ordinal 4: sets "LimitSpeed" (bytes per second) or "DownloadPath". Returns 0. */
+/* Ordinal 4: sets "LimitSpeed" (bytes per second) or "DownloadPath". A "DownloadPath" of 260
+ * characters or more with its trailing backslash is refused and the option keeps its value.
+ * Returns 0. */
 VU_API int32_t VU_CALL VuSetOption(const char* name, const char* value);
 /* Ordinal 5: asks the current job to stop; does not wait. */
 VU_API void VU_CALL VuStopUpdate(void);

@@ -35,6 +35,9 @@ std::string FormatSpeed(double speed) {
     return text;
 }
 
+// A text of this length, with its NUL.
+bool FitsOptionBuffer(std::size_t length) { return length < kOptionBufferSize; }
+
 }  // namespace
 
 void SetOption(const std::string& name, const std::string& value) {
@@ -42,13 +45,18 @@ void SetOption(const std::string& name, const std::string& value) {
         const std::int32_t limit = ParseSpeed(value);
         if (limit > 0) LimitSpeed.store(limit);
     } else if (SameKey(name, "DownloadPath")) {
-        SetBaseWorkDir(value);
+        // Stored with one trailing backslash.
+        const std::size_t stored = value.size() + (value.ends_with('\\') ? 0 : 1);
+        if (FitsOptionBuffer(stored)) SetBaseWorkDir(value);
     }
 }
 
 std::optional<std::string> GetOption(const std::string& name) {
     if (SameKey(name, "LimitSpeed")) return std::to_string(LimitSpeed.load());
-    if (SameKey(name, "DownloadPath")) return WorkDir();
+    if (SameKey(name, "DownloadPath")) {
+        std::string folder = WorkDir();
+        return FitsOptionBuffer(folder.size()) ? folder : std::string();
+    }
     if (SameKey(name, "CurrentSpeed")) return FormatSpeed(CurrentSpeed.load());
     return std::nullopt;
 }

@@ -64,6 +64,38 @@ TEST_F(OptionsTest, DownloadPathGainsOneTrailingBackslash) {
     }
 }
 
+// A host reads "DownloadPath" into a buffer of 260 bytes: a longer text would overrun it.
+TEST_F(OptionsTest, DownloadPathThatWouldNotFitTheHostsBufferIsRefused) {
+    const std::string accepted = "D:\\Apps\\";
+    SetOption("DownloadPath", accepted);
+    const struct {
+        std::size_t length;
+        bool endsWithBackslash;
+        bool taken;
+    } cases[] = {
+        {258, false, true},  {259, true, true},    {259, false, false},
+        {260, true, false},  {1500, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string value = "D:\\" + std::string(c.length - 3 - (c.endsWithBackslash ? 1 : 0), 'x');
+        if (c.endsWithBackslash) value += '\\';
+        ASSERT_EQ(value.size(), c.length);
+        SetOption("DownloadPath", value);
+        ResetWorkPaths();
+        const std::string expected = c.taken ? (c.endsWithBackslash ? value : value + '\\') : accepted;
+        EXPECT_EQ(BaseWorkDir(), expected) << c.length;
+        EXPECT_EQ(GetOption("DownloadPath"), expected) << c.length;
+        EXPECT_LT(GetOption("DownloadPath")->size(), kOptionBufferSize);
+        SetOption("DownloadPath", accepted);
+    }
+}
+
+TEST_F(OptionsTest, AWorkingFolderTooLongForTheHostsBufferReadsEmpty) {
+    const std::string folder = "C:\\" + std::string(300, 'x') + "\\";
+    InitializeWorkPaths(folder + "RaVuviraZut.dll", folder + "c.exe");
+    EXPECT_EQ(GetOption("DownloadPath"), "");
+}
+
 TEST_F(OptionsTest, CurrentSpeedHasTwoDecimalsAndTheLocaleSeparator) {
     const std::string separator = platform::DecimalSeparator();
     const auto withSeparator = [&](std::string text) {
