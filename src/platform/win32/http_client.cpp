@@ -28,6 +28,7 @@ constexpr DWORD kReadSize = 64 * 1024;
 // What WinINet holds of a body before it is read (measured under Wine): when that much is there,
 // the body is arriving faster than it is read.
 constexpr DWORD kFullInternalBuffer = 8 * 1024;
+constexpr DWORD kOwnTimeoutMarginMilliseconds = 1000;
 constexpr std::uint32_t kSocketAborted = 10053;
 constexpr std::uint32_t kSocketRefused = 10061;
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; RaVuviraZut)";
@@ -314,10 +315,11 @@ private:
     }
 
     // WinINet's own time-outs: they end a connect and the wait for the answer's headers, which
-    // closing the handles does not end under Wine; the watchdog covers the body.
+    // closing the handles does not end under Wine. They run a little longer than the watchdog's,
+    // which comes first and marks the failure as a time-out whichever call it breaks.
     void SetTimeouts(HINTERNET handle) const {
         DWORD connect = timeouts_.connectMilliseconds;
-        DWORD noProgress = timeouts_.noProgressMilliseconds;
+        DWORD noProgress = timeouts_.noProgressMilliseconds + kOwnTimeoutMarginMilliseconds;
         InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
         InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &noProgress, sizeof noProgress);
         InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &noProgress, sizeof noProgress);
