@@ -13,8 +13,6 @@
 
 #include "helpers/temp_folder.h"
 #include "helpers/test_server.h"
-#include "platform/file_system.h"
-#include "support/diagnostic_log.h"
 #include "transfer/custom_download_thread.h"
 
 namespace vu {
@@ -58,12 +56,6 @@ bool ClosingBreaksAWaitForTheAnswer() {
 
 class TransferTimeoutTest : public ::testing::Test {
 protected:
-    void SetUp() override { RemoveDiagnosticLog(); }
-    void TearDown() override { RemoveDiagnosticLog(); }
-    static void RemoveDiagnosticLog() {
-        platform::RemoveFile(HostExecutableFolder() + kDiagnosticLogName);
-    }
-
     test::TempFolder folder;
 };
 
