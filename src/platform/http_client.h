@@ -23,6 +23,20 @@ enum class HttpFailure {
 
 inline constexpr std::uint32_t kSocketConnectionReset = 10054;
 inline constexpr std::uint32_t kSocketHostNotFound = 11001;
+inline constexpr std::uint32_t kSocketTimedOut = 10060;
+
+// How long a request may wait on the network. Either limit passed fails the request as a socket
+// failure with code 10060, like any other broken transfer.
+struct HttpTimeouts {
+    static constexpr std::uint32_t kConnectMilliseconds = 20'000;
+    static constexpr std::uint32_t kNoProgressMilliseconds = 30'000;
+
+    // Establishing the connection (name look-up and TLS handshake included).
+    std::uint32_t connectMilliseconds = kConnectMilliseconds;
+    // Neither sending nor receiving a byte, counted from the request's start and from every
+    // byte since: a server that accepts and never answers, or stalls in the middle of a body.
+    std::uint32_t noProgressMilliseconds = kNoProgressMilliseconds;
+};
 
 class HttpError : public std::runtime_error {
 public:
@@ -65,7 +79,7 @@ struct MultipartPart {
 
 class HttpClient {
 public:
-    static std::unique_ptr<HttpClient> Create();
+    static std::unique_ptr<HttpClient> Create(const HttpTimeouts& timeouts = {});
     virtual ~HttpClient() = default;
 
     // Redirects are followed (at most 15) unless switched off.

@@ -91,9 +91,22 @@ void TCustomDownloadThread::AbortTransfers() noexcept {
     try {
         const std::lock_guard guard(httpLock_);
         if (Http && Http->Connected()) Http->Disconnect();
+        if (reportHttp_ && reportHttp_->Connected()) reportHttp_->Disconnect();
     } catch (...) {
         // The flag alone still stops the next attempt.
     }
+}
+
+TCustomDownloadThread::StoppableClient::StoppableClient(TCustomDownloadThread& worker,
+                                                       platform::HttpClient& client)
+    : worker_(worker) {
+    const std::lock_guard guard(worker_.httpLock_);
+    worker_.reportHttp_ = &client;
+}
+
+TCustomDownloadThread::StoppableClient::~StoppableClient() {
+    const std::lock_guard guard(worker_.httpLock_);
+    worker_.reportHttp_ = nullptr;
 }
 
 void TCustomDownloadThread::HttpGetText(const std::string& url, const std::string& retryUrl,

@@ -62,8 +62,8 @@ public:
                         const std::string& reportUrl, const std::string& version,
                         const std::string& series);
 
-    // From any thread: AbortFlag := -1, then a connected client is disconnected so that a
-    // transfer in progress fails at once.
+    // From any thread: AbortFlag := -1, then a connected client (the worker's, and the error
+    // report's while it is sent) is disconnected so that a transfer in progress fails at once.
     void AbortTransfers() noexcept;
 
     std::int32_t CurrentErrorCode() const { return ErrorCode; }
@@ -91,6 +91,18 @@ private:
     static constexpr std::uint8_t kErrorLogTimedLine = 0;
     static constexpr std::uint8_t kErrorLogHeaderLine = 1;
 
+    // Makes a client AbortTransfers reaches for as long as it lives (the error report's).
+    class StoppableClient {
+    public:
+        StoppableClient(TCustomDownloadThread& worker, platform::HttpClient& client);
+        ~StoppableClient();
+        StoppableClient(const StoppableClient&) = delete;
+        StoppableClient& operator=(const StoppableClient&) = delete;
+
+    private:
+        TCustomDownloadThread& worker_;
+    };
+
     std::unique_ptr<platform::HttpClient> NewHttpClient() const;
     // The retry loop both transfers share; true when an attempt completed and no stop came.
     bool RunAttempts(const std::string& url, const std::string& retryUrl,
@@ -104,9 +116,11 @@ private:
     std::vector<std::string> jobLog_;
     std::vector<std::string> errorLog_;
     std::int64_t transferRangeStart_ = 0;
-    // Guards the Http pointer between the worker (which replaces it) and AbortTransfers.
+    // Guards the Http and reportHttp_ pointers between the worker (which replaces them) and
+    // AbortTransfers.
     mutable std::mutex httpLock_;
     std::unique_ptr<platform::HttpClient> Http;
+    platform::HttpClient* reportHttp_ = nullptr;  // the error report's client while it is sent
 };
 
 }  // namespace vu

@@ -42,6 +42,9 @@ void TCustomDownloadThread::UploadErrorLog(const std::string& path, const std::s
     try {
         // A client of its own: the worker's client may be broken by the failures being reported.
         const auto client = NewHttpClient();
+        // A stop breaks the upload as it breaks the transfers; after a stop it is not begun.
+        const StoppableClient stoppable(*this, *client);
+        if (Aborted()) return;
         const std::vector<platform::MultipartPart> parts{
             {"ufile", content, path, "multipart/form-data"},
             {"product", productName, {}, {}},

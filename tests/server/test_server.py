@@ -34,6 +34,8 @@ URL scheme (paths are matched in this order):
   /redirect-port/<rest>                302 with "Location: http://127.0.0.1:<other port>/<rest>"
                                        (the other of the two listening ports).
   /redirect-to?location=<text>         302 with the Location header exactly <text>.
+  /redirect-endless/<rest>             302 with "Location: /<rest>" and a body without a length
+                                       that never ends (sent until the client goes).
 
   /fault/<faults>/<rest>                 serves /<rest> with faults; <faults> is a comma-separated
                                        list of:
@@ -47,9 +49,14 @@ URL scheme (paths are matched in this order):
       extra=N      N more body bytes than Content-Length announces (connection closed after)
       norange=1    a Range header is ignored: 200 with the whole body
       nolength=1   no Content-Length: the body ends when the connection closes
+      hang=1       the request is read and never answered (the connection stays open until
+                   the client closes it)
+      stall=N      after N body bytes nothing more is sent (the connection stays open until
+                   the client closes it)
 
   /_gen/<size>[/<anything>]            generated body of <size> bytes, byte i = i % 251
   POST /fault/status=S/<rest>          answers status S (the body is not kept).
+  POST /fault/hang=1/<rest>            the body is read and kept, and never answered.
   POST <any path>                      the body is kept as an upload (multipart/form-data is
                                        split into its parts; any other body is one part with
                                        name "" ); the answer is 200 "OK <number of parts>".
@@ -207,6 +214,11 @@ class Handler(BaseHTTPRequestHandler):
             self.record()
         if path.startswith("/fault/"):
             faults = parse_faults(path[len("/fault/"):].partition("/")[0])
+            if "hang" in faults:
+                with state_lock:
+                    uploads.append({"path": self.path, "content_type": self.headers.get("Content-Type", ""),
+                                    "parts": parse_multipart(body, self.headers.get("Content-Type", ""))})
+                return self.hold()
             if "status" in faults:
                 return self.send_text(int(faults["status"]), "fault status %s\n" % faults["status"])
         content_type = self.headers.get("Content-Type", "")
@@ -262,6 +274,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.redirect(location)
             if path == "/redirect-to":
                 return self.redirect(query.get("location", ["/"])[0])
+            if path.startswith("/redirect-endless/"):
+                return self.redirect_endless("/" + path[len("/redirect-endless/"):])
             if path.startswith("/fault/"):
                 fault_list, _, rest = path[len("/fault/"):].partition("/")
                 parsed = parse_faults(fault_list)
@@ -274,6 +288,8 @@ class Handler(BaseHTTPRequestHandler):
                 path = "/" + rest
                 continue
             break
+        if "hang" in faults:
+            return self.hold()
         if "status" in faults:
             return self.send_text(int(faults["status"]), "fault status %s\n" % faults["status"])
         body = self.find_body(path)
@@ -357,6 +373,8 @@ class Handler(BaseHTTPRequestHandler):
         cut = self.reset
         if "close" in faults:
             reset_after, cut = int(faults["close"]), self.close_early
+        if "stall" in faults:
+            reset_after, cut = int(faults["stall"]), self.hold
         piece, pause = 65536, 0.0
         if "slow" in faults:
             b, _, ms = faults["slow"].partition(":")
@@ -383,6 +401,30 @@ class Handler(BaseHTTPRequestHandler):
                 return cut()
         except OSError:
             self.close_connection = True
+
+    def redirect_endless(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            while True:
+                self.wfile.write(b"r" * 4096)
+                time.sleep(0.01)
+        except OSError:
+            pass
+
+    def hold(self):
+        """Sends nothing more and keeps the connection open until the client closes it."""
+        self.close_connection = True
+        try:
+            self.wfile.flush()
+            self.connection.settimeout(600)
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
 
     def close_early(self):
         self.close_connection = True

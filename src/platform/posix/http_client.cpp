@@ -2,6 +2,7 @@
 // another thread wakes the transfer at once (curl_multi_wakeup) instead of waiting for the next
 // progress callback. One easy handle and one multi handle (holding the connection cache) per
 // client; redirects are followed here, not by curl, so that onRedirect sees each location first.
+// The same loop that waits for Disconnect ends a transfer that makes no progress for too long.
 
 #include "platform/http_client.h"
 
@@ -23,9 +24,11 @@ namespace {
 constexpr int kMaxRedirects = 15;
 constexpr std::uint32_t kSocketAborted = 10053;
 constexpr std::uint32_t kSocketRefused = 10061;
-constexpr std::uint32_t kSocketTimedOut = 10060;
 constexpr std::uint32_t kSocketNetUnreachable = 10051;
 constexpr std::uint32_t kSocketHostUnreachable = 10065;
+// A body that is not handed on (a redirect's, an error status's) is read up to this size so that
+// the connection can serve the next request; a longer one is dropped with the connection.
+constexpr std::size_t kSkippedBodyLimit = 65536;
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; RaVuviraZut)";
 
 void GlobalInit() {
@@ -59,11 +62,16 @@ struct Exchange {
     const std::function<void(int)>* onResponse = nullptr;
     std::exception_ptr failure;  // raised by the caller's body function
     const std::atomic<bool>* abort = nullptr;
+    std::uint64_t lastProgress = HttpProgress::SteadyMilliseconds();  // a byte sent or received
+    curl_off_t uploaded = 0;
+    std::size_t skipped = 0;          // bytes of a body not handed on
+    bool skippedBodyDropped = false;  // that body outgrew kSkippedBodyLimit and was cut off
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* context) {
     auto& exchange = *static_cast<Exchange*>(context);
     const std::size_t length = size * count;
+    exchange.lastProgress = HttpProgress::SteadyMilliseconds();
     const std::string line(data, length);
     if (line.compare(0, 5, "HTTP/") == 0) {
         exchange.statusLine = Trim(line);
@@ -100,7 +108,13 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* contex
     auto& exchange = *static_cast<Exchange*>(context);
     const std::size_t length = size * count;
     if (exchange.abort && exchange.abort->load()) return 0;
-    if (!exchange.deliver) return length;
+    exchange.lastProgress = HttpProgress::SteadyMilliseconds();
+    if (!exchange.deliver) {
+        exchange.skipped += length;
+        if (exchange.skipped <= kSkippedBodyLimit) return length;
+        exchange.skippedBodyDropped = true;
+        return 0;  // ends the transfer; its status and headers are all that is used
+    }
     try {
         if (exchange.body && *exchange.body) (*exchange.body)(data, length);
         if (exchange.progress) exchange.progress->Add(length);
@@ -111,14 +125,18 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* contex
     return length;
 }
 
-int OnTransferInfo(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& exchange = *static_cast<Exchange*>(context);
+int OnTransferInfo(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& exchange = *static_cast<Exchange*>(context);
+    if (uploaded != exchange.uploaded) {
+        exchange.uploaded = uploaded;
+        exchange.lastProgress = HttpProgress::SteadyMilliseconds();
+    }
     return exchange.abort && exchange.abort->load() ? 1 : 0;
 }
 
 class CurlHttpClient final : public HttpClient {
 public:
-    CurlHttpClient() { GlobalInit(); }
+    explicit CurlHttpClient(const HttpTimeouts& timeouts) : timeouts_(timeouts) { GlobalInit(); }
     ~CurlHttpClient() override { DropHandles(); }
 
     void SetFollowRedirects(bool follow) override { follow_ = follow; }
@@ -258,12 +276,14 @@ private:
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connectMilliseconds));
         setup(easy);
 
         curl_multi_add_handle(multi_, easy);
         CURLcode result = CURLE_OK;
         bool done = false;
         bool aborted = false;
+        bool stalled = false;
         while (!done) {
             int running = 0;
             const CURLMcode code = curl_multi_perform(multi_, &running);
@@ -288,6 +308,10 @@ private:
                 aborted = true;
                 break;
             }
+            if (HttpProgress::SteadyMilliseconds() - exchange.lastProgress >= timeouts_.noProgressMilliseconds) {
+                stalled = true;
+                break;
+            }
         }
         long osErrno = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
@@ -302,13 +326,23 @@ private:
             throw HttpError(HttpFailure::Socket, kSocketAborted, 0,
                             "Socket Error # 10053 Software caused connection abort (disconnected)");
         }
+        if (stalled) {
+            kept_ = false;
+            throw HttpError(HttpFailure::Socket, kSocketTimedOut, 0,
+                            "Socket Error # 10060 Connection timed out - no data for " +
+                                std::to_string(timeouts_.noProgressMilliseconds) + " ms [" + url + "]");
+        }
+        if (exchange.skippedBodyDropped && result == CURLE_WRITE_ERROR) {
+            kept_ = false;
+            result = CURLE_OK;
+        }
         if (result != CURLE_OK) {
             kept_ = false;
             ThrowCurlError(result, static_cast<int>(osErrno), errorText, url);
         }
         if (exchange.status >= 400)
             throw HttpError(HttpFailure::Status, 0, exchange.status, exchange.statusLine);
-        kept_ = true;
+        if (!exchange.skippedBodyDropped) kept_ = true;
     }
 
     [[noreturn]] static void ThrowCurlError(CURLcode result, int osErrno, const char* errorText,
@@ -345,6 +379,7 @@ private:
         }
     }
 
+    const HttpTimeouts timeouts_;
     std::mutex mutex_;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
@@ -357,6 +392,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> HttpClient::Create() { return std::make_unique<CurlHttpClient>(); }
+std::unique_ptr<HttpClient> HttpClient::Create(const HttpTimeouts& timeouts) {
+    return std::make_unique<CurlHttpClient>(timeouts);
+}
 
 }  // namespace vu::platform

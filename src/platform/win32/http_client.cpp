@@ -2,7 +2,9 @@
 // (INTERNET_FLAG_NO_AUTO_REDIRECT) but here, so that onRedirect sees each location first.
 // Disconnect closes the request and connection handles from the calling thread, which ends a
 // blocking WinINet call on the worker; a mutex around the handles keeps the two threads from
-// closing one handle twice.
+// closing one handle twice. WinINet's own receive time-outs do not end a body that stalls, so a
+// watchdog thread per request closes the handles in the same way once no byte arrived for the
+// no-progress time-out; the request then fails as timed out.
 
 #include "platform/http_client.h"
 
@@ -16,6 +18,7 @@
 #include "platform/http_progress.h"
 #include "platform/http_url.h"
 #include "platform/multipart_body.h"
+#include "platform/stall_watchdog.h"
 
 namespace vu::platform {
 namespace {
@@ -25,9 +28,9 @@ constexpr DWORD kReadSize = 64 * 1024;
 // What WinINet holds of a body before it is read (measured under Wine): when that much is there,
 // the body is arriving faster than it is read.
 constexpr DWORD kFullInternalBuffer = 8 * 1024;
+constexpr DWORD kOwnTimeoutMarginMilliseconds = 1000;
 constexpr std::uint32_t kSocketAborted = 10053;
 constexpr std::uint32_t kSocketRefused = 10061;
-constexpr std::uint32_t kSocketTimedOut = 10060;
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; RaVuviraZut)";
 
 std::string Trim(std::string text) {
@@ -69,7 +72,7 @@ std::string ErrorText(DWORD error) {
 
 class WinInetHttpClient final : public HttpClient {
 public:
-    WinInetHttpClient() = default;
+    explicit WinInetHttpClient(const HttpTimeouts& timeouts) : timeouts_(timeouts) {}
     ~WinInetHttpClient() override {
         std::lock_guard<std::mutex> lock(mutex_);
         CloseLocked(request_);
@@ -82,6 +85,7 @@ public:
     void Get(const HttpGetRequest& request, const HttpEvents& events,
              const std::function<void(const char*, std::size_t)>& body) override {
         Busy busy(*this);
+        StallWatchdog watchdog(timeouts_.noProgressMilliseconds, [this] { BreakStalledRequest(); });
         std::string url = ApplyDefaultPort(request.url, request.port);
         std::string headers;
         for (const auto& [name, value] : request.headers) headers += name + ": " + value + "\r\n";
@@ -90,12 +94,13 @@ public:
             const HINTERNET handle = OpenRequest(url, "GET", headers);
             RequestGuard guard(*this);
             Send(handle, url, nullptr, 0);
+            watchdog.Touch();
             const int status = QueryStatus(handle);
             if (follow_ && IsRedirectStatus(status)) {
                 const std::string raw = QueryText(handle, HTTP_QUERY_LOCATION);
                 if (!raw.empty()) {
                     std::string location = ResolveHttpLocation(url, raw);
-                    Drain(handle);
+                    Drain(handle, watchdog);
                     if (redirects + 1 > kMaxRedirects)
                         throw HttpError(HttpFailure::Protocol, 0, 0,
                                         "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
@@ -108,7 +113,7 @@ public:
             if (events.onResponse) events.onResponse(status);
             HttpProgress progress(events.onWork);
             progress.Start(ContentLength(handle));
-            ReadBody(handle, url, progress.ContentLength(), [&](const char* data, std::size_t size) {
+            ReadBody(handle, url, progress.ContentLength(), watchdog, [&](const char* data, std::size_t size) {
                 if (body) body(data, size);
                 progress.Add(size);
             });
@@ -119,14 +124,16 @@ public:
 
     std::string PostMultipart(const std::string& url, const std::vector<MultipartPart>& parts) override {
         Busy busy(*this);
+        StallWatchdog watchdog(timeouts_.noProgressMilliseconds, [this] { BreakStalledRequest(); });
         const MultipartBody multipart = BuildMultipartBody(parts);
         const HINTERNET handle = OpenRequest(url, "POST", "Content-Type: " + multipart.ContentType() + "\r\n");
         RequestGuard guard(*this);
         Send(handle, url, multipart.body.data(), static_cast<DWORD>(multipart.body.size()));
+        watchdog.Touch();
         const int status = QueryStatus(handle);
         if (status >= 400) throw HttpError(HttpFailure::Status, 0, status, StatusLine(handle, status));
         std::string response;
-        ReadBody(handle, url, ContentLength(handle),
+        ReadBody(handle, url, ContentLength(handle), watchdog,
                  [&](const char* data, std::size_t size) { response.append(data, size); });
         return response;
     }
@@ -150,11 +157,13 @@ private:
             std::lock_guard<std::mutex> lock(client_.mutex_);
             client_.busy_ = true;
             client_.aborted_ = false;
+            client_.stalled_ = false;
         }
         ~Busy() {
             std::lock_guard<std::mutex> lock(client_.mutex_);
             client_.busy_ = false;
             client_.aborted_ = false;
+            client_.stalled_ = false;
         }
 
     private:
@@ -179,14 +188,33 @@ private:
         handle = nullptr;
     }
 
+    // From the watchdog's thread: breaks the request as Disconnect does, as a time-out.
+    void BreakStalledRequest() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalled_ = true;
+        CloseLocked(request_);
+        CloseLocked(connection_);
+    }
+
+    // Raises the failure of a request broken by Disconnect or by the watchdog.
     [[noreturn]] void ThrowAborted() {
+        bool stalled = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stalled = stalled_ && !aborted_;
+        }
+        if (stalled) {
+            throw HttpError(HttpFailure::Socket, kSocketTimedOut, 0,
+                            "Socket Error # 10060 Connection timed out - no data for " +
+                                std::to_string(timeouts_.noProgressMilliseconds) + " ms");
+        }
         throw HttpError(HttpFailure::Socket, kSocketAborted, 0,
                         "Socket Error # 10053 Software caused connection abort (disconnected)");
     }
 
     bool Aborted() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return aborted_;
+        return aborted_ || stalled_;
     }
 
     // Raises the HttpError for a failed WinINet call.
@@ -247,6 +275,7 @@ private:
                 lock.unlock();
                 Fail(error, url);
             }
+            SetTimeouts(session_);
         }
         if (connection_ && (host_ != parsed.host || port_ != port)) CloseLocked(connection_);
         if (!connection_) {
@@ -273,6 +302,7 @@ private:
             Fail(error, url);
         }
         HINTERNET handle = request_;
+        SetTimeouts(handle);
         if (!headers.empty() &&
             !HttpAddRequestHeadersA(handle, headers.c_str(), static_cast<DWORD>(headers.size()),
                                     HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) {
@@ -282,6 +312,17 @@ private:
             Fail(error, url);
         }
         return handle;
+    }
+
+    // WinINet's own time-outs: they end a connect and the wait for the answer's headers, which
+    // closing the handles does not end under Wine. They run a little longer than the watchdog's,
+    // which comes first and marks the failure as a time-out whichever call it breaks.
+    void SetTimeouts(HINTERNET handle) const {
+        DWORD connect = timeouts_.connectMilliseconds;
+        DWORD noProgress = timeouts_.noProgressMilliseconds + kOwnTimeoutMarginMilliseconds;
+        InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+        InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &noProgress, sizeof noProgress);
+        InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &noProgress, sizeof noProgress);
     }
 
     void Send(HINTERNET handle, const std::string& url, const char* data, DWORD size) {
@@ -336,7 +377,8 @@ private:
     }
 
     template <typename Sink>
-    void ReadBody(HINTERNET handle, const std::string& url, std::int64_t contentLength, Sink sink) {
+    void ReadBody(HINTERNET handle, const std::string& url, std::int64_t contentLength,
+                  StallWatchdog& watchdog, Sink sink) {
         std::string buffer(kReadSize, '\0');
         // Wine's WinINet hands on bytes beyond the Content-Length with IRF_NO_WAIT (seen with a
         // server sending more than it announced): the body is cut at the announced length here.
@@ -377,19 +419,19 @@ private:
             }
             if (Aborted()) ThrowAborted();
             if (read == 0) continue;
+            watchdog.Touch();
             if (remaining > 0) remaining -= read;
             sink(buffer.data(), read);
         }
     }
 
     // Reads and drops a redirect's body so that the connection can be used again.
-    void Drain(HINTERNET handle) {
+    void Drain(HINTERNET handle, StallWatchdog& watchdog) {
         const std::int64_t length = ContentLength(handle);
         if (length < 0 || length > 65536) return;
         char buffer[4096];
         DWORD read = 0;
-        while (InternetReadFile(handle, buffer, sizeof buffer, &read) && read != 0) {
-        }
+        while (InternetReadFile(handle, buffer, sizeof buffer, &read) && read != 0) watchdog.Touch();
         if (Aborted()) ThrowAborted();
     }
 
@@ -399,13 +441,17 @@ private:
     HINTERNET request_ = nullptr;
     std::string host_;
     int port_ = 0;
+    const HttpTimeouts timeouts_;
     bool busy_ = false;
     bool aborted_ = false;
+    bool stalled_ = false;  // the watchdog broke the request
     std::atomic<bool> follow_{true};
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> HttpClient::Create() { return std::make_unique<WinInetHttpClient>(); }
+std::unique_ptr<HttpClient> HttpClient::Create(const HttpTimeouts& timeouts) {
+    return std::make_unique<WinInetHttpClient>(timeouts);
+}
 
 }  // namespace vu::platform
