@@ -67,12 +67,10 @@ runs_32bit_code() {
 }
 
 # Each Windows build has its Wine prefix in its build folder, made once before tests run in
-# parallel so that they do not race to make it. Its Wine server then stays up until stop_wine,
-# so that programs started one after another never meet a server that is shutting down.
+# parallel so that they do not race to make it.
 prepare_wine() {  # folder, loader
   local prefix=$ROOT/$1/wineprefix
   [ -f "$prefix/system.reg" ] || WINEPREFIX=$prefix "$2" wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver -p
 }
 
 stop_wine() {  # folder
