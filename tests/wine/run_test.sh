@@ -9,8 +9,11 @@ shift
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
-"$loader" "$@" 2>&1 | tee "$output"
-status=${PIPESTATUS[0]}
+# Into a file rather than a pipe: a Wine service process that the program started may keep its
+# output open after the program has ended, and a pipe would then never reach its end.
+"$loader" "$@" >"$output" 2>&1
+status=$?
+cat "$output"
 if [ "$status" -ne 0 ]; then
   echo "run_test.sh: $(basename "$1") exited with status $status"
   exit 1
