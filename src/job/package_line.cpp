@@ -1,10 +1,8 @@
 #include "job/package_line.h"
 
-#include <array>
-
 #include "context/work_paths.h"
+#include "support/device_names.h"
 #include "support/integer_text.h"
-#include "support/text_compare.h"
 
 namespace vu {
 
@@ -22,26 +20,6 @@ std::string_view Trimmed(std::string_view text) {
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The component without what Windows ignores for device names: an extension and trailing
-// blanks.
-std::string_view DeviceStem(std::string_view component) {
-    component = component.substr(0, component.find('.'));
-    while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
-    return component;
-}
-
-bool IsDeviceName(std::string_view component) {
-    static constexpr std::array<std::string_view, 6> kNames = {"CON", "PRN", "AUX", "NUL",
-                                                                "CONIN$", "CONOUT$"};
-    const std::string_view stem = DeviceStem(component);
-    for (const auto name : kNames) {
-        if (CompareText(stem, name) == 0) return true;
-    }
-    if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
-    const std::string_view prefix = stem.substr(0, 3);
-    return CompareText(prefix, "COM") == 0 || CompareText(prefix, "LPT") == 0;
 }
 
 }  // namespace

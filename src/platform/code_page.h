@@ -2,6 +2,7 @@
 // The system's ANSI code page and conversions from it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vu::platform {
@@ -12,5 +13,9 @@ std::uint32_t AnsiCodePage();
 
 // Converts ANSI text to UTF-8; bytes that do not convert become U+FFFD.
 std::string AnsiToUtf8(const std::string& ansi);
+
+// Converts UTF-8 text to the ANSI code page exactly; none when the text is not valid UTF-8 or a
+// character has no form of its own there (no best-fit or default character stands in).
+std::optional<std::string> Utf8ToAnsi(const std::string& utf8);
 
 }  // namespace vu::platform

@@ -24,6 +24,24 @@ TEST(CodePage, ConvertsTheAnsiPageToUtf8) {
     }
 }
 
+TEST(CodePage, ConvertsUtf8ToTheAnsiPageOnlyWhenExact) {
+    EXPECT_EQ(Utf8ToAnsi("plain ascii"), "plain ascii");
+    EXPECT_EQ(Utf8ToAnsi(""), "");
+    EXPECT_EQ(Utf8ToAnsi("bad \xC3"), std::nullopt);  // cut in the middle of a character
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";  // "中文"
+    switch (AnsiCodePage()) {
+        case 936:
+            EXPECT_EQ(Utf8ToAnsi(chinese), "\xD6\xD0\xCE\xC4");
+            break;
+        case 1252:
+            EXPECT_EQ(Utf8ToAnsi("caf\xC3\xA9"), "caf\xE9");
+            EXPECT_EQ(Utf8ToAnsi(chinese), std::nullopt);  // no stand-in such as "?"
+            break;
+        default:
+            GTEST_SKIP() << "no expectation for code page " << AnsiCodePage();
+    }
+}
+
 TEST(CodePage, FollowsTheLocale) {
     const char* locale = std::getenv("LC_ALL");
     if (locale == nullptr) GTEST_SKIP() << "LC_ALL not set";

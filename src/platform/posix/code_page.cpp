@@ -20,7 +20,7 @@ std::string_view LocaleName() {
 
 struct Converter {
     iconv_t handle;
-    explicit Converter(const char* from) : handle(iconv_open("UTF-8", from)) {}
+    Converter(const char* to, const char* from) : handle(iconv_open(to, from)) {}
     ~Converter() {
         if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
     }
@@ -41,7 +41,7 @@ std::uint32_t AnsiCodePage() {
 
 std::string AnsiToUtf8(const std::string& ansi) {
     const std::string codePage = "CP" + std::to_string(AnsiCodePage());
-    Converter converter(codePage.c_str());
+    Converter converter("UTF-8", codePage.c_str());
     if (converter.handle == reinterpret_cast<iconv_t>(-1)) return ansi;
     std::string utf8;
     char buffer[1024];
@@ -59,6 +59,24 @@ std::string AnsiToUtf8(const std::string& ansi) {
         }
     }
     return utf8;
+}
+
+std::optional<std::string> Utf8ToAnsi(const std::string& utf8) {
+    const std::string codePage = "CP" + std::to_string(AnsiCodePage());
+    Converter converter(codePage.c_str(), "UTF-8");
+    if (converter.handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string ansi;
+    char buffer[1024];
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    while (inLeft > 0) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = iconv(converter.handle, &in, &inLeft, &out, &outLeft);
+        ansi.append(buffer, static_cast<std::size_t>(out - buffer));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+    }
+    return ansi;
 }
 
 }  // namespace vu::platform
