@@ -1,8 +1,13 @@
 #include "job/package_line.h"
 
 #include <array>
+#include <iterator>
 
 #include "context/work_paths.h"
+#include "job/job_files.h"
+#include "platform/code_page.h"
+#include "support/diagnostic_log.h"
+#include "support/file_helpers.h"
 #include "support/integer_text.h"
 #include "support/text_compare.h"
 
@@ -32,6 +37,17 @@ std::string_view DeviceStem(std::string_view component) {
     return component;
 }
 
+// The port's number after COM or LPT: a digit 1 to 9, or a superscript 1, 2 or 3 (U+00B9,
+// U+00B2, U+00B3), which Windows takes for the same ports. Which bytes are superscripts depends
+// on the ANSI code page (0xB9, 0xB2, 0xB3 in code page 1252, none in code page 936), so the
+// suffix is read as the system reads it: converted to Unicode.
+bool IsPortNumber(std::string_view suffix) {
+    if (suffix.empty()) return false;
+    if (static_cast<unsigned char>(suffix[0]) < 0x80) return suffix.size() == 1 && suffix[0] >= '1' && suffix[0] <= '9';
+    const std::string unicode = platform::AnsiToUtf8(std::string(suffix));
+    return unicode == "\xC2\xB9" || unicode == "\xC2\xB2" || unicode == "\xC2\xB3";
+}
+
 bool IsDeviceName(std::string_view component) {
     static constexpr std::array<std::string_view, 6> kNames = {"CON", "PRN", "AUX", "NUL",
                                                                 "CONIN$", "CONOUT$"};
@@ -39,9 +55,48 @@ bool IsDeviceName(std::string_view component) {
     for (const auto name : kNames) {
         if (CompareText(stem, name) == 0) return true;
     }
-    if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+    if (stem.size() < 4) return false;
     const std::string_view prefix = stem.substr(0, 3);
-    return CompareText(prefix, "COM") == 0 || CompareText(prefix, "LPT") == 0;
+    return (CompareText(prefix, "COM") == 0 || CompareText(prefix, "LPT") == 0) && IsPortNumber(stem.substr(3));
+}
+
+// Windows drops a trailing dot or space from a name, so the file would not be the one listed.
+bool IsAlteredByWindows(std::string_view component) {
+    return component.back() == '.' || component.back() == ' ';
+}
+
+// Control characters, DEL, and what Windows forbids in names beyond the markers and
+// separators, which never reach a local name.
+bool IsForbiddenInNames(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == 0x7F || c == '<' || c == '>' || c == '"';
+}
+
+// The files the component keeps in the working folder: a list must never overwrite or delete
+// its records, logs, saved version list or batch file, nor reach into its cache.
+bool IsWorkingFileName(std::string_view localName, const AnsiCharset& charset) {
+    const std::string_view cacheFolder(kCacheFolderName, std::size(kCacheFolderName) - 2);  // without its backslash
+    const std::size_t firstSeparator = charset.FindFirstOf(localName, "\\");
+    if (charset.SameName(localName.substr(0, firstSeparator), cacheFolder)) return true;
+    if (firstSeparator != std::string_view::npos) return false;
+    static const std::array<std::string, 12> kWorkingFiles = {
+        kFileRecordName,
+        kRunRecordName,
+        kRangeRecordName,
+        kPatchEngineLogName,
+        kJobLogName,
+        std::string(kJobLogName) + kBackupSuffix,
+        kErrorLogName,
+        kDiagnosticLogName,
+        std::string(kDiagnosticLogName) + kBackupSuffix,
+        kPatchDiagnosticLogName,
+        kVersionListFileName,
+        kReplacementBatchName,
+    };
+    for (const std::string& name : kWorkingFiles) {
+        if (charset.SameName(localName, name)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,14 +127,17 @@ bool IsDigestText(std::string_view text) {
 }
 
 bool IsSafeLocalName(std::string_view localName) {
-    if (localName.empty() || !IsContainedRelativePath(std::string(localName))) return false;
+    const AnsiCharset charset = platform::SystemAnsiCharset();
+    if (localName.empty() || charset.CharCount(localName) > kMaxLocalNameLength) return false;
+    if (!IsContainedRelativePath(std::string(localName))) return false;
+    if (IsWorkingFileName(localName, charset)) return false;
     std::size_t start = 0;
     while (true) {
-        const auto end = localName.find('\\', start);
+        const auto end = charset.FindFirstOf(localName, "\\", start);
         const std::string_view component = localName.substr(start, end - start);
-        if (component.empty() || IsDeviceName(component)) return false;
+        if (component.empty() || IsAlteredByWindows(component) || IsDeviceName(component)) return false;
         for (const char c : component) {
-            if (static_cast<unsigned char>(c) < ' ') return false;
+            if (IsForbiddenInNames(c)) return false;
         }
         if (end == std::string_view::npos) return true;
         start = end + 1;
