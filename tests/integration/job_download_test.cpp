@@ -575,7 +575,7 @@ TEST_F(JobDownloadTest, NamesWithAHashOrATwoByteCharacterAreFetchedAndCachedWhol
         std::string addressName;  // as requested
     };
     std::vector<Named> named = {{PackageFile("h#frag.dat", 3000), "h#frag.dat", "h%23frag.dat"}};
-    if (platform::AnsiCodePage() == 936) {
+    if (platform::AnsiCodePage() == 936 && test::FileSystemStoresName("\x9C\x5C")) {
         named.push_back({PackageFile("oracle\\\x9C\x5C\\a.dat", 20000), "oracle/\xE6\xB7\xBA/a.dat",
                          "oracle/%E6%B7%BA/a.dat"});
     }

@@ -305,6 +305,7 @@ TEST_F(FileAnalysisTest, TheComponentItselfAndItsWorkingFilesAreRefusedLikeUnsaf
 // 淺 is 9C 5C in code page 936: its second byte is the backslash's, and the name is one folder.
 TEST_F(FileAnalysisTest, ATwoByteNameIsOneFolderAndItsRemovalTakesThatFile) {
     if (platform::AnsiCodePage() != 936) GTEST_SKIP() << "needs the Chinese code page";
+    if (!test::FileSystemStoresName("\x9C\x5C")) GTEST_SKIP() << "the file system cannot store the name";
     const std::string name = "oracle\\\x9C\x5C\\a.dat";
     PutFile(name, kCurrent);
     auto& job = NewJob();

@@ -94,7 +94,9 @@ TEST_F(FileDownloadTest, EveryCharacterOfANameStaysInTheAddressAndTheCacheName) 
         {"e=1.dat", "e=1.dat"},
         {"d=1\\e.dat", "d=1/e.dat"},
     };
-    if (platform::AnsiCodePage() == 936) cases.push_back({"oracle\\\x9C\x5C\\a.dat", "oracle/%E6%B7%BA/a.dat"});
+    if (platform::AnsiCodePage() == 936 && test::FileSystemStoresName("\x9C\x5C")) {
+        cases.push_back({"oracle\\\x9C\x5C\\a.dat", "oracle/%E6%B7%BA/a.dat"});
+    }
     auto& job = NewJob("http://files.test/upd/plist.txt", VU_FLAG_DOWNLOAD_ONLY);
     std::string list;
     for (const auto& c : cases) list += c.name + "\t" + DigestOf("body of " + c.name) + "\n";
