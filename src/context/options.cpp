@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "context/work_paths.h"
+#include "platform/code_page.h"
 #include "platform/locale_format.h"
 #include "text/ascii.h"
 
@@ -46,7 +47,7 @@ void SetOption(const std::string& name, const std::string& value) {
         if (limit > 0) LimitSpeed.store(limit);
     } else if (SameKey(name, "DownloadPath")) {
         // Stored with one trailing backslash.
-        const std::size_t stored = value.size() + (value.ends_with('\\') ? 0 : 1);
+        const std::size_t stored = value.size() + (platform::SystemAnsiCharset().EndsWith(value, '\\') ? 0 : 1);
         if (FitsOptionBuffer(stored)) SetBaseWorkDir(value);
     }
 }

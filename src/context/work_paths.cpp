@@ -3,10 +3,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/module_info.h"
+#include "platform/path_mapping.h"
 #include "platform/process.h"
-#include "support/ansi_charset.h"
 
 namespace vu {
 
@@ -27,7 +28,7 @@ std::string Read(std::string WorkPathValues::*field) {
 // Offset of the file name part: just after the last "\" or ":" that is a character of its own
 // (in a two-byte code page a second byte may be 0x5C).
 std::size_t FileNameStart(const std::string& path) {
-    const AnsiCharset charset = AnsiCharset::System();
+    const AnsiCharset charset = platform::SystemAnsiCharset();
     std::size_t start = 0;
     for (std::size_t offset = 0; offset < path.size();) {
         const std::size_t length = charset.CharLength(path, offset);
@@ -41,7 +42,7 @@ std::string FileNamePart(const std::string& path) { return path.substr(FileNameS
 std::string FolderPart(const std::string& path) { return path.substr(0, FileNameStart(path)); }
 
 std::string WithTrailingBackslash(const std::string& folder) {
-    return !folder.empty() && folder.back() == '\\' ? folder : folder + '\\';
+    return platform::SystemAnsiCharset().EndsWith(folder, '\\') ? folder : folder + '\\';
 }
 
 bool IsDotsAndSpaces(const std::string& component) {
@@ -143,27 +144,35 @@ void ApplyWorkSubDir(const UpdateRequest& request) {
 bool ReplacementTargetName(const std::string& name, std::string& target) {
     if (name.empty()) return false;
     const WorkPathValues current = CurrentWorkPaths();
-    if (AnsiCharset::System().SameName(name, FileNamePart(current.hostUpdatePath))) {
+    if (platform::SystemAnsiCharset().SameName(name, FileNamePart(current.hostUpdatePath))) {
         target = FileNamePart(current.hostPath);
         return true;
     }
-    if (AnsiCharset::System().SameName(name, FileNamePart(current.moduleUpdatePath))) {
+    if (platform::SystemAnsiCharset().SameName(name, FileNamePart(current.moduleUpdatePath))) {
         target = FileNamePart(current.modulePath);
         return true;
     }
     return false;
 }
 
+bool IsModulePath(const std::string& path) {
+    const std::string modulePath = ModulePath();
+    if (modulePath.empty()) return false;
+    return platform::SystemAnsiCharset().SameName(path, modulePath) ||
+           platform::PathIdentity(path) == platform::PathIdentity(modulePath);
+}
+
 bool StartsWithPkg(const std::string& name) {
-    return name.size() >= 3 && AnsiCharset::System().SameName(name.substr(0, 3), "pkg");
+    return name.size() >= 3 && platform::SystemAnsiCharset().SameName(name.substr(0, 3), "pkg");
 }
 
 bool IsContainedRelativePath(const std::string& path) {
     if (!path.empty() && (path.front() == '\\' || path.front() == '/')) return false;
     if (path.find(':') != std::string::npos) return false;
+    const AnsiCharset charset = platform::SystemAnsiCharset();
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = path.find_first_of("\\/", start);
+        const std::size_t end = charset.FindFirstOf(path, "\\/", start);
         if (IsDotsAndSpaces(path.substr(start, end - start))) return false;
         if (end == std::string::npos) return true;
         start = end + 1;

@@ -71,6 +71,10 @@ void ApplyWorkSubDir(const UpdateRequest& request);
 // module's) and returns true; otherwise leaves target alone and returns false.
 bool ReplacementTargetName(const std::string& name, std::string& target);
 
+// True when the path names the module file itself: the same text as ModulePath without regard to
+// case, or the same file by the system's spelling rules.
+bool IsModulePath(const std::string& path);
+
 // True when the name begins with "pkg", compared without regard to case.
 bool StartsWithPkg(const std::string& name);
 

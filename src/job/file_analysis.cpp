@@ -5,6 +5,7 @@
 
 #include "context/work_paths.h"
 #include "job/package_line.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "support/diagnostic_log.h"
 #include "support/file_helpers.h"
@@ -24,8 +25,9 @@ bool SameText(std::string_view a, std::string_view b) {
     return CompareText(a, b) == 0;
 }
 
+// A marker is a character of its own, never the second byte of a two-byte one.
 bool Holds(const std::string& text, char c) {
-    return text.find(c) != std::string::npos;
+    return platform::SystemAnsiCharset().Holds(text, c);
 }
 
 // True when the file exists and its digest is the listed one; a file that exists but cannot be
@@ -55,7 +57,10 @@ bool TDownloadThread::AnalyseFiles() {
         const std::string localName = LocalNameOf(line->entryName);
         // Lines that could never be verified, or would reach outside the working folder, are
         // never acted on; the error line sends them to the server with the report.
-        if (!IsSafeLocalName(localName)) {
+        // A removal must never take the component itself.
+        const bool removesModule = Holds(line->entryName, '~') && !Holds(line->entryName, '/') &&
+                                   IsModulePath(workDir + localName);
+        if (!IsSafeLocalName(localName) || removesModule) {
             RejectListLine("Unsafe file name in the package list", text);
             continue;
         }

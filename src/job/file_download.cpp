@@ -36,9 +36,9 @@ std::int32_t RoundedScale(double fraction) {
 }
 
 std::string DownloadAddress(const std::string& base, const TFileInfo& entry) {
-    // The query is added after encoding: the digest is sent as it stands.
-    return EncodeUrl(MakeUrlFolder(base) + BackslashToSlash(entry.LocalName)) + "?md5=" +
-           entry.Digest;
+    // The name is encoded on its own, so that a "#", "?" or "=" in it stays part of the file's
+    // path; the query is added after encoding: the digest is sent as it stands.
+    return EncodeUrl(MakeUrlFolder(base)) + EncodeUrlPath(entry.LocalName) + "?md5=" + entry.Digest;
 }
 
 // A range record position: 0 when missing or not a number.

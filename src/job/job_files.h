@@ -13,6 +13,10 @@ inline constexpr char kRunRecordName[] = "installlog.log";
 inline constexpr char kRangeRecordName[] = "range.log";
 // The patch engine's log of the last job.
 inline constexpr char kPatchEngineLogName[] = "vekpatch.log";
+// The differential patch stage's diagnostic log, beside the host executable.
+inline constexpr char kPatchDiagnosticLogName[] = "vekpatch_log.log";
+// The batch file that swaps pending replacements in at load, in the module's folder.
+inline constexpr char kReplacementBatchName[] = "update.bat";
 // The server's accepted version range, beside the package list.
 inline constexpr char kServerVersionFileName[] = "vuver.dat";
 // A downloaded file's name in the cache until it is placed.

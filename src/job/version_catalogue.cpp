@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "support/ansi_charset.h"
+#include "platform/code_page.h"
 #include "support/file_helpers.h"
 #include "support/fixed_text.h"
 #include "support/integer_text.h"
@@ -107,7 +107,7 @@ std::string ChooseSection(TIniFile& list, const std::string& productName) {
     std::vector<std::string> sections;
     list.ReadSections(sections);
     // The INI layer's own rule, so that a section found here is the one its reads find.
-    const AnsiCharset charset = AnsiCharset::System();
+    const AnsiCharset charset = platform::SystemAnsiCharset();
     const auto present = [&](const std::string& name) {
         return std::any_of(sections.begin(), sections.end(), [&](const std::string& section) {
             return charset.SameName(section, name);

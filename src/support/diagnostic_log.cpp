@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/process.h"
 
@@ -20,7 +21,8 @@ std::mutex& DiagnosticLogLock() {
 
 std::string HostExecutableFolder() {
     const std::string path = platform::HostExecutablePath();
-    return path.substr(0, path.find_last_of('\\') + 1);
+    const std::size_t cut = platform::SystemAnsiCharset().FindLastOf(path, "\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 void WriteDiagnosticLog(const std::string& text, bool enabled, const std::string& fileName) {

@@ -52,7 +52,7 @@ bool BackupIfInSizeRange(const std::string& path, std::int64_t lowerBound, std::
     if (!platform::FileExists(path)) return false;
     const std::int64_t size = FileSizeOf(path);
     if (size < 0 || size <= lowerBound || size >= upperBound) return false;
-    const std::string backup = path + ".bk";
+    const std::string backup = path + kBackupSuffix;
     ClearReadOnly(backup);
     ClearReadOnly(path);
     platform::CopyFileTo(path, backup, true);

@@ -24,6 +24,9 @@ void ClearReadOnly(const std::string& path);
 //   -3  the old target could be neither moved aside nor deleted (the source is untouched).
 std::int32_t MoveFileOver(const std::string& source, const std::string& target);
 
+// Appended to a log's name for its rolled-aside copy.
+inline constexpr char kBackupSuffix[] = ".bk";
+
 // When a file exists at path and lowerBound < its size < upperBound, copies it to path + ".bk"
 // (overwriting, read-only attributes cleared first) and returns true whether or not the copy
 // succeeded. Otherwise returns false and changes nothing.

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/ansi_charset.h"
+#include "text/ansi_charset.h"
 #include "support/ini_line.h"
 #include "support/ini_read_results.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/ansi_charset.h"
+#include "text/ansi_charset.h"
 
 namespace vu {
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/system_error.h"
 #include "support/ini_storage.h"
 
@@ -11,7 +12,7 @@ IniSharedFile::IniSharedFile(std::string path, IniClock clock, IniCounters& coun
     : path_(std::move(path)),
       clock_(std::move(clock)),
       counters_(counters),
-      charset_(AnsiCharset::System()),
+      charset_(platform::SystemAnsiCharset()),
       document_({}, charset_) {}
 
 std::string IniSharedFile::ReadValue(std::string_view section, std::string_view key,

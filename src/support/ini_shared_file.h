@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "support/ansi_charset.h"
+#include "text/ansi_charset.h"
 #include "support/ini_document.h"
 #include "support/ini_read_results.h"
 

@@ -1,30 +1,27 @@
 #include "support/path_helpers.h"
 
-#include <algorithm>
-
+#include "platform/code_page.h"
 #include "text/ascii.h"
 
 namespace vu {
+
 std::string AddTrailingBackslash(const std::string& path) {
-    if (path.empty() || path.back() == ':' || path.back() == '\\') return path;
+    const AnsiCharset charset = platform::SystemAnsiCharset();
+    if (path.empty() || charset.EndsWith(path, ':') || charset.EndsWith(path, '\\')) return path;
     if (path.size() == 1 && IsAsciiLetter(path.front())) return path + ":\\";
     return path + '\\';
 }
 
 std::string BackslashToSlash(const std::string& text) {
-    std::string result = text;
-    std::replace(result.begin(), result.end(), '\\', '/');
-    return result;
+    return platform::SystemAnsiCharset().Replaced(text, '\\', '/');
 }
 
 std::string SlashToBackslash(const std::string& text) {
-    std::string result = text;
-    std::replace(result.begin(), result.end(), '/', '\\');
-    return result;
+    return platform::SystemAnsiCharset().Replaced(text, '/', '\\');
 }
 
 std::string FolderOfPath(const std::string& path) {
-    const auto cut = path.find_last_of("\\:");
+    const auto cut = platform::SystemAnsiCharset().FindLastOf(path, "\\:");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 

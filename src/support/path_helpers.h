@@ -1,5 +1,7 @@
 #pragma once
-// Text operations on local paths: trailing separators and the two slash directions.
+// Text operations on local paths: trailing separators, the two slash directions and the folder
+// part. Each takes a separator only where it is a character of its own: in a two-byte ANSI code
+// page the second byte of a character may be 0x5C, the backslash's byte, and stays untouched.
 
 #include <string>
 

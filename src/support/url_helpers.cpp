@@ -1,5 +1,6 @@
 #include "support/url_helpers.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -29,9 +30,17 @@ std::string_view From(std::string_view text, std::size_t cut) {
     return cut == std::string_view::npos ? std::string_view() : text.substr(cut);
 }
 
+// Byte by byte: the text is UTF-8, where no byte of a longer character is a backslash, or only
+// its ASCII scheme, host and port are read.
+std::string WithSlashes(const std::string& url) {
+    std::string normalised = url;
+    std::replace(normalised.begin(), normalised.end(), '\\', '/');
+    return normalised;
+}
+
 // Splits a download URL, backslashes counting as slashes, down to its document and query.
 DownloadUrlParts SplitDownloadUrl(const std::string& url) {
-    const std::string normalised = BackslashToSlash(url);
+    const std::string normalised = WithSlashes(url);
     DownloadUrlParts parts;
     std::string_view rest = normalised;
     if (std::optional<UrlParts> split = SplitUrl(normalised)) {
@@ -65,10 +74,10 @@ bool IsEscapedInPath(unsigned char byte) {
     return byte >= 0x80 || kReserved.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-void AppendPathEncoded(std::string& out, std::string_view text) {
+void AppendPathEncoded(std::string& out, std::string_view text, bool escapeQueryMark = false) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (IsEscapedInPath(byte)) {
+        if (IsEscapedInPath(byte) || (escapeQueryMark && c == '?')) {
             AppendEscaped(out, byte);
         } else {
             out += c;
@@ -115,6 +124,12 @@ std::int32_t PortOfUrl(const std::string& url, std::int32_t defaultPort) {
 }
 
 std::string EncodeUrl(const std::string& url) { return EncodeUtf8Url(platform::AnsiToUtf8(url)); }
+
+std::string EncodeUrlPath(const std::string& path) {
+    std::string encoded;
+    AppendPathEncoded(encoded, platform::AnsiToUtf8(BackslashToSlash(path)), true);
+    return encoded;
+}
 
 std::string EncodeUtf8Url(const std::string& url) {
     const DownloadUrlParts parts = SplitDownloadUrl(url);

@@ -23,6 +23,11 @@ std::int32_t PortOfUrl(const std::string& url, std::int32_t defaultPort);
 // Converts the URL from the ANSI code page to UTF-8 and percent-encodes it (EncodeUtf8Url).
 std::string EncodeUrl(const std::string& url);
 
+// Converts a relative path from the ANSI code page to UTF-8, backslashes counting as slashes,
+// and percent-encodes it as path and document alone, '?' included: appended to an encoded
+// folder URL it names the file, whatever "#", "?" or "=" its name holds.
+std::string EncodeUrlPath(const std::string& path);
+
 // Percent-encodes a UTF-8 URL with upper-case hexadecimal digits, backslashes counting as
 // slashes. The URL splits into scheme, host and port, path (up to its last slash), document
 // (after it, cut at a '#' that starts the fragment) and query (from the first '?'; without one,

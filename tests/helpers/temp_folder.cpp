@@ -77,4 +77,9 @@ std::string ProgramFolder() {
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
+bool FileSystemStoresName(const std::string& name) {
+    const TempFolder folder;
+    return platform::MakeFolders(folder / name) && platform::FolderExists(folder / name);
+}
+
 }  // namespace vu::test

@@ -30,6 +30,11 @@ std::string ReadFileBytes(const std::string& path);
 // "<folder>" for a folder: what a test compares to see that nothing in it changed.
 std::map<std::string, std::string> FolderContent(const std::string& folder);
 
+// True when the file system takes a folder of this name (ANSI, core form). Wine stores a
+// non-ASCII name only where the Unix locale it follows is installed, which LC_ALL=zh_CN.UTF-8
+// need not be: tests of two-byte names on disk skip where it is not.
+bool FileSystemStoresName(const std::string& name);
+
 // Folder of the running test program, with its trailing backslash.
 std::string ProgramFolder();
 

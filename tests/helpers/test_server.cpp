@@ -135,16 +135,14 @@ std::string TestServer::UniqueName(const std::string& stem) {
 }
 
 void TestServer::WriteFile(const std::string& name, const std::string& bytes) const {
-#ifdef _WIN32
-    const std::string path = root_ + "\\" + name;
-#else
-    const std::string path = root_ + "/" + name;
-#endif
+    // The name as the server reads a decoded request path: UTF-8, whatever the code page.
+    const std::filesystem::path path =
+        std::filesystem::path(root_) / std::filesystem::path(std::u8string(name.begin(), name.end()));
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-    if (!out) throw std::runtime_error("cannot write the test server file " + path);
+    if (!out) throw std::runtime_error("cannot write the test server file " + root_ + "/" + name);
 }
 
 std::vector<LoggedRequest> TestServer::Log(const std::string& pathContains) const {

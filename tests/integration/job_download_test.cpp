@@ -14,6 +14,7 @@
 #include "helpers/temp_folder.h"
 #include "helpers/test_server.h"
 #include "host_runner.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/path_mapping.h"
 #include "support/md5.h"
@@ -562,6 +563,37 @@ TEST_F(JobDownloadTest, UnsafeEntryNamesAreRefusedAndLoggedWhileTheOtherFilesDow
         EXPECT_TRUE(RequestsFor(file).empty());
         EXPECT_NE(jobLog.find(file.entryName + "\t" + file.digest), std::string::npos) << jobLog;
         EXPECT_NE(report.find(file.entryName + "\t" + file.digest), std::string::npos) << report;
+    }
+}
+
+// A "#" in a name, and 淺, which code page 936 writes as 9C 5C with the backslash's byte second:
+// each name is requested and cached whole, as one file in one folder.
+TEST_F(JobDownloadTest, NamesWithAHashOrATwoByteCharacterAreFetchedAndCachedWhole) {
+    struct Named {
+        PackageFile file;
+        std::string servedName;   // UTF-8, as the server decodes the request
+        std::string addressName;  // as requested
+    };
+    std::vector<Named> named = {{PackageFile("h#frag.dat", 3000), "h#frag.dat", "h%23frag.dat"}};
+    if (platform::AnsiCodePage() == 936 && test::FileSystemStoresName("\x9C\x5C")) {
+        named.push_back({PackageFile("oracle\\\x9C\x5C\\a.dat", 20000), "oracle/\xE6\xB7\xBA/a.dat",
+                         "oracle/%E6%B7%BA/a.dat"});
+    }
+    std::vector<PackageFile> files;
+    for (const auto& n : named) files.push_back(n.file);
+    const std::string folder = Publish({}, ListLines(files));
+    for (const auto& n : named) server_.WriteFile(folder + "/" + n.servedName, n.file.bytes);
+
+    const HostRun run = RunJobs({server_.Url("/" + folder + "/list.txt")});
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? "" : run.lines.back());
+    EXPECT_EQ(WithoutProgress(Notices(run, 1)),
+              DownloadOnlyJobNotices(EntryNames(files), Fetch::Transferred));
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.addressName);
+        EXPECT_TRUE(test::ReadFileBytes(CachePath(n.file)) == n.file.bytes);
+        const auto requests = RequestsFor(n.file);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].path, "/" + folder + "/" + n.addressName + "?md5=" + n.file.digest);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include "context/work_paths.h"
 #include "helpers/links.h"
+#include "job/package_line.h"
 #include "job/stage_harness.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "support/ne_ini_file.h"
 
@@ -260,6 +262,57 @@ TEST_F(FileAnalysisTest, UnsafeNamesAndInvalidDigestsAreReportedAndNeverTouched)
         EXPECT_NE(JobLogText().find(line), std::string::npos) << line;
         EXPECT_NE(ErrorLogText().find(line), std::string::npos) << line;
     }
+}
+
+// A list may update the component through its ".update" copy, but never delete the component,
+// nor write or delete its records, logs and cache; a name no file can carry is one refused
+// line, and the other lines are still analysed.
+TEST_F(FileAnalysisTest, TheComponentItselfAndItsWorkingFilesAreRefusedLikeUnsafeNames) {
+    auto& job = NewJob();
+    const std::vector<std::string> kept = {"RaVuviraZut.dll", "flist.txt", "range.log",
+                                           "freshline.log", "DlCache\\a.dll.temp"};
+    for (const auto& name : kept) PutFile(name, kCurrent);
+    const std::vector<std::string> refused = {
+        "~RaVuviraZut.dll\t" + D,
+        "~ravuvirazut.DLL\t" + D,
+        "~flist.txt\t" + D,
+        "*Range.log\t" + kOtherDigest,
+        "~freshline.log\t" + D,
+        "~DlCache\\a.dll.temp\t" + D,
+        "DlCache\\b.dll\t" + D,
+        "bad\x7Fname.dll\t" + D,
+        std::string(kMaxLocalNameLength + 1, 'n') + "\t" + D,
+        "a.dat.\t" + D,
+        "COM1\t" + D,
+    };
+    std::string list;
+    for (const auto& line : refused) list += line + "\n";
+    list += "RaVuviraZut.update\t" + kOtherDigest;
+    SetPackageList(list);
+
+    ASSERT_TRUE(job.AnalyseFiles());
+    EXPECT_EQ(job.NeededNames(), std::vector<std::string>{"RaVuviraZut.update"});
+    for (const auto& name : kept) EXPECT_EQ(test::ReadFileBytes(Work(name)), kCurrent) << name;
+    EXPECT_EQ(FileRecord("flist.txt"), "(none)");
+    EXPECT_EQ(test::OfKinds(notices_, {0x01000003}),
+              (std::vector<Notice>{{0x01000003, 12, 12, "RaVuviraZut.update"}}));
+    for (const auto& line : refused) {
+        EXPECT_NE(ErrorLogText().find("Unsafe file name in the package list: " + line), std::string::npos)
+            << line;
+    }
+}
+
+// 淺 is 9C 5C in code page 936: its second byte is the backslash's, and the name is one folder.
+TEST_F(FileAnalysisTest, ATwoByteNameIsOneFolderAndItsRemovalTakesThatFile) {
+    if (platform::AnsiCodePage() != 936) GTEST_SKIP() << "needs the Chinese code page";
+    if (!test::FileSystemStoresName("\x9C\x5C")) GTEST_SKIP() << "the file system cannot store the name";
+    const std::string name = "oracle\\\x9C\x5C\\a.dat";
+    PutFile(name, kCurrent);
+    auto& job = NewJob();
+    SetPackageList("~" + name + "\t" + D + "\n" + name + "2\t" + D);
+    ASSERT_TRUE(job.AnalyseFiles());
+    EXPECT_EQ(job.NeededNames(), std::vector<std::string>{name + "2"});
+    EXPECT_FALSE(platform::FileExists(Work(name)));
 }
 
 TEST_F(FileAnalysisTest, AFolderInPlaceOfTheFileCountsAsMissing) {

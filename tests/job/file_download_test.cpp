@@ -12,6 +12,7 @@
 #include "job/error_update.h"
 #include "helpers/links.h"
 #include "job/stage_harness.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "support/ne_ini_file.h"
 
@@ -79,6 +80,38 @@ TEST_F(FileDownloadTest, DownloadOnlyFetchesEveryEntryIntoTheCacheAndReportsEach
     EXPECT_TRUE(job.NeedList[0]->Downloaded && job.NeedList[1]->Downloaded);
     EXPECT_EQ(Range(kDigestA, "PreStartRange"), "(none)") << "a complete file has no section";
     EXPECT_EQ(Range(kDigestB, "StartRange"), "(none)");
+}
+
+// "#" and "=" in a name ("?" is a marker, never part of one), and a code page 936 character whose second byte is the
+// backslash's (淺, 9C 5C), stay part of the file's path in the address and in the cache.
+TEST_F(FileDownloadTest, EveryCharacterOfANameStaysInTheAddressAndTheCacheName) {
+    struct Case {
+        std::string name;
+        std::string addressName;  // after "http://files.test/upd/"
+    };
+    std::vector<Case> cases = {
+        {"h#frag.dat", "h%23frag.dat"},
+        {"e=1.dat", "e=1.dat"},
+        {"d=1\\e.dat", "d=1/e.dat"},
+    };
+    if (platform::AnsiCodePage() == 936 && test::FileSystemStoresName("\x9C\x5C")) {
+        cases.push_back({"oracle\\\x9C\x5C\\a.dat", "oracle/%E6%B7%BA/a.dat"});
+    }
+    auto& job = NewJob("http://files.test/upd/plist.txt", VU_FLAG_DOWNLOAD_ONLY);
+    std::string list;
+    for (const auto& c : cases) list += c.name + "\t" + DigestOf("body of " + c.name) + "\n";
+    SetPackageList(list);
+    ASSERT_TRUE(job.AnalyseFiles());
+    ASSERT_EQ(job.NeedList.size(), cases.size());
+    for (const auto& c : cases) script_->Add({"body of " + c.name});
+    EXPECT_TRUE(job.DownloadFiles());
+
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        expected.push_back("http://files.test/upd/" + c.addressName + "?md5=" + DigestOf("body of " + c.name));
+        EXPECT_EQ(test::ReadFileBytes(Cache(c.name + ".temp")), "body of " + c.name) << c.name;
+    }
+    EXPECT_EQ(Urls(), expected);
 }
 
 TEST_F(FileDownloadTest, AJobThatMustPlaceFilesFailsClearlyUntilPlacingExists) {

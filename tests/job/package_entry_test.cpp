@@ -8,6 +8,7 @@
 
 #include "job/file_info.h"
 #include "job/package_line.h"
+#include "platform/code_page.h"
 
 namespace vu {
 namespace {
@@ -33,6 +34,33 @@ TEST(MarkerFilter, MakesTheLocalAndTheRecordName) {
     }
     EXPECT_EQ(MarkerFilter("!@*/~?:|", 0xFF), "!@*/~?:|");
     EXPECT_EQ(MarkerFilter("!@*/~?:", 0b0000101), "!*");
+}
+
+// In code page 936 the second byte of a character may be '|', '@', '~' or '\\': it is part of the
+// character, never a marker or a separator. Code page 1252 takes the same bytes one by one.
+TEST(MarkerFilter, LeavesTwoByteCharactersOfTheAnsiCodePageWhole) {
+    const std::uint32_t codePage = platform::AnsiCodePage();
+    if (codePage != 1252 && codePage != 936) GTEST_SKIP() << "no cases for code page " << codePage;
+    struct Case {
+        std::string entry;
+        std::string western;  // local name in code page 1252
+        std::string chinese;  // local name in code page 936
+    };
+    const std::vector<Case> cases = {
+        {"\x81|.dat", "\x81\\.dat", "\x81|.dat"},
+        {"\x81@.dat", "\x81.dat", "\x81@.dat"},
+        {"\x81~.dat", "\x81.dat", "\x81~.dat"},
+        {"@d\\\x9C\x5C\\a.dat", "d\\\x9C\\a.dat", "d\\\x9C\x5C\\a.dat"},  // a pair collapses only in 1252
+        {"!\x9C\x5C|a.pat", "\x9C\\a.pat", "\x9C\x5C\\a.pat"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalNameOf(c.entry), codePage == 936 ? c.chinese : c.western) << c.entry;
+    }
+    const TFileInfo tilde("\x81~.dat", LocalNameOf("\x81~.dat"), "D", -1);
+    EXPECT_EQ(tilde.IsRemoval, codePage != 936);
+    const TFileInfo bar("\x81|.dat", LocalNameOf("\x81|.dat"), "D", -1);
+    EXPECT_EQ(bar.IsPatch, codePage != 936);
+    EXPECT_EQ(FileNamePart("d\\\x9C\x5C"), codePage == 936 ? "\x9C\x5C" : "");
 }
 
 TEST(TFileInfo, TakesItsFlagsFromTheMarkersOfTheEntryName) {
@@ -119,13 +147,14 @@ TEST(IsDigestText, AcceptsThirtyTwoHexDigitsOfEitherCase) {
 
 TEST(IsSafeLocalName, RefusesEveryNameThatLeavesTheFolderOrNamesADevice) {
     struct Case {
-        const char* name;
+        std::string name;
         bool safe;
     };
     const std::vector<Case> cases = {
         {"a.dll", true},
         {"data\\sub\\a.pak", true},
-        {"..a\\b..", true},
+        {"..a\\b", true},
+        {".profile", true},
         {"console.txt", true},
         {"COM10", true},
         {"LPT0.txt", true},
@@ -147,8 +176,96 @@ TEST(IsSafeLocalName, RefusesEveryNameThatLeavesTheFolderOrNamesADevice) {
         {"LPT9.dat", false},
         {"CONOUT$", false},
         {"bad\x01name.dll", false},
+        // DEL is a control character too.
+        {"bad\x7Fname.dll", false},
+        {"\x7F", false},
+        // Windows forbids these in names.
+        {"a<b.dat", false},
+        {"a>b.dat", false},
+        {"say \"hi\".txt", false},
+        // Windows drops a trailing dot or space, so the file would not be the one listed.
+        {"a.dat.", false},
+        {"a.dat ", false},
+        {"b..", false},
+        {"data.\\a.dat", false},
+        {"data \\a.dat", false},
+        {" lead.dat", true},
+        // The name cap, in characters.
+        {std::string(kMaxLocalNameLength, 'n'), true},
+        {std::string(kMaxLocalNameLength + 1, 'n'), false},
+        {std::string(200, 'd') + "\\" + std::string(kMaxLocalNameLength - 201, 'f'), true},
+        {std::string(200, 'd') + "\\" + std::string(kMaxLocalNameLength - 200, 'f'), false},
+        {std::string(1'000'000, 'n'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << c.name.substr(0, 80);
+}
+
+// The component's own records, logs, saved list and batch file, and its cache, in the working
+// folder itself and in any case; the same names further down belong to the release.
+TEST(IsSafeLocalName, RefusesTheComponentsOwnWorkingFiles) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"flist.txt", false},
+        {"FList.TXT", false},
+        {"installlog.log", false},
+        {"range.log", false},
+        {"vekpatch.log", false},
+        {"freshline.log", false},
+        {"freshline.log.bk", false},
+        {"Freshline.Err", false},
+        {"errlog.log", false},
+        {"errlog.log.bk", false},
+        {"vekpatch_log.log", false},
+        {"vlt.tmp", false},
+        {"update.bat", false},
+        {"DlCache\\a.dll", false},
+        {"dlcache\\sub\\a.dll.temp", false},
+        {"DLCACHE", false},
+        {"data\\flist.txt", true},
+        {"data\\DlCache\\a.dll", true},
+        {"DlCache2\\a.dll", true},
+        {"flist.txt.old", true},
+        {"freshline.err.bk", true},
+        {"vekpatch.dll", true},
+        {"diff_LS.dat", true},
+        {"RaVuviraZut.update", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << c.name;
+}
+
+// Which bytes are superscript digits, and which are one two-byte character, depends on the ANSI
+// code page: the names are refused as the system reads them.
+TEST(IsSafeLocalName, ReadsNamesInTheAnsiCodePage) {
+    const std::uint32_t codePage = platform::AnsiCodePage();
+    if (codePage != 1252 && codePage != 936) GTEST_SKIP() << "no cases for code page " << codePage;
+    struct Case {
+        std::string name;
+        bool safeWestern;  // in code page 1252
+        bool safeChinese;  // in code page 936
+    };
+    // 259 characters of two bytes each: over the cap only when read byte by byte.
+    std::string longChinese;
+    for (std::size_t i = 0; i < kMaxLocalNameLength; ++i) longChinese += "\xD6\xD0";
+    const std::vector<Case> cases = {
+        // Superscript 1, 2 and 3 in code page 1252; in code page 936 these are lead bytes.
+        {"COM\xB9", false, true},
+        {"com\xB2.txt", false, true},
+        {"LPT\xB3", false, true},
+        {"LPT\xB3 .log", false, true},
+        {"COM\xB9\xA1", true, true},
+        {"COM\xBC", true, true},
+        // 淺 (9C 5C) as a folder: one character in code page 936; "œ" and an empty component in 1252.
+        {"oracle\\\x9C\x5C\\a.dat", false, true},
+        {"\x9C\x5C", false, true},
+        {longChinese, false, true},
+        {longChinese + "\xD6\xD0", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSafeLocalName(c.name), codePage == 936 ? c.safeChinese : c.safeWestern) << c.name;
+    }
 }
 
 }  // namespace

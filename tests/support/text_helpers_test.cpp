@@ -1,10 +1,12 @@
 // The one-line text helpers of paths, URLs and values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "support/path_helpers.h"
 #include "support/url_helpers.h"
 #include "support/value_helpers.h"
@@ -41,6 +43,31 @@ TEST(TextHelpers, TransformTheirInputAsDocumented) {
         {"ExtractUrlPath", ExtractUrlPath, "c.zip", "c.zip"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.transform(c.input), c.expected) << c.name << "(" << c.input << ")";
+}
+
+// Code page 936 writes 淺 as 9C 5C, whose second byte is the backslash's: the helpers take it for
+// one character there, and for "œ" and a backslash in code page 1252.
+TEST(TextHelpers, PathHelpersTakeSeparatorsAsCharactersOfTheAnsiCodePage) {
+    const std::uint32_t codePage = platform::AnsiCodePage();
+    if (codePage != 1252 && codePage != 936) GTEST_SKIP() << "no cases for code page " << codePage;
+    using Transform = std::function<std::string(const std::string&)>;
+    const struct {
+        const char* name;
+        Transform transform;
+        std::string input;
+        std::string western;  // the result in code page 1252
+        std::string chinese;  // the result in code page 936
+    } cases[] = {
+        {"BackslashToSlash", BackslashToSlash, "oracle\\\x9C\x5C\\a.dat", "oracle/\x9C//a.dat", "oracle/\x9C\x5C/a.dat"},
+        {"SlashToBackslash", SlashToBackslash, "oracle/\x9C\x5C/a.dat", "oracle\\\x9C\x5C\\a.dat", "oracle\\\x9C\x5C\\a.dat"},
+        {"FolderOfPath", FolderOfPath, "C:\\d\\\x9C\x5C", "C:\\d\\\x9C\x5C", "C:\\d\\"},
+        {"FolderOfPath", FolderOfPath, "\x9C\x5C", "\x9C\x5C", ""},
+        {"AddTrailingBackslash", AddTrailingBackslash, "C:\\\x9C\x5C", "C:\\\x9C\x5C", "C:\\\x9C\x5C\\"},
+        {"MakeUrlFolder", MakeUrlFolder, "upd\\\x9C\x5C", "upd/\x9C/", "upd/\x9C\x5C/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.transform(c.input), codePage == 936 ? c.chinese : c.western) << c.name << " " << c.input;
+    }
 }
 
 TEST(TextHelpers, AsciiCaseFoldsOnlyTheAsciiLettersWhateverTheLocale) {

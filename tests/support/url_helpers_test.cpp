@@ -100,5 +100,37 @@ TEST(EncodeUrl, ConvertsFromTheAnsiCodePageBeforeEncoding) {
     }
 }
 
+// A relative name appended to an encoded folder URL: every byte of it stays in the path, so a
+// "#", "?" or "=" cannot start a fragment or a query.
+TEST(EncodeUrlPath, KeepsEveryByteOfTheNameInThePath) {
+    const struct {
+        const char* path;
+        const char* encoded;
+    } cases[] = {
+        {"h#frag.dat", "h%23frag.dat"},
+        {"q?x=1.dat", "q%3Fx=1.dat"},
+        {"d=1\\e f.dat", "d=1/e%20f.dat"},
+        {"a+b%c*<>.zip", "a%2Bb%25c%2A%3C%3E.zip"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EncodeUrlPath(c.path), c.encoded) << c.path;
+}
+
+// Code page 936 writes 淺 as 9C 5C: its second byte is the backslash's, and the name must reach
+// the server as that one character (UTF-8 E6 B7 BA). In code page 1252 the same bytes are "œ\".
+TEST(EncodeUrlPath, TakesSeparatorsAsCharactersOfTheAnsiCodePage) {
+    const char* const name = "oracle\\\x9C\x5C\\a.dat";
+    switch (platform::AnsiCodePage()) {
+        case 1252:
+            EXPECT_EQ(EncodeUrlPath(name), "oracle/%C5%93//a.dat");
+            break;
+        case 936:
+            EXPECT_EQ(EncodeUrlPath(name), "oracle/%E6%B7%BA/a.dat");
+            break;
+        default:
+            GTEST_SKIP() << "no sample text for code page " << platform::AnsiCodePage();
+    }
+}
+
 }  // namespace
 }  // namespace vu

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/path_mapping.h"
 #include "platform/process.h"
 #include "text/ascii.h"
@@ -34,7 +35,8 @@ std::optional<DynamicLibrary> DynamicLibrary::Load(const std::string& name) {
     } else {
         const std::string fileName = LibraryFileName(name);
         const std::string program = HostExecutablePath();
-        const std::string programFolder = program.substr(0, program.find_last_of('\\') + 1);
+        const std::size_t cut = SystemAnsiCharset().FindLastOf(program, "\\");
+        const std::string programFolder = cut == std::string::npos ? std::string() : program.substr(0, cut + 1);
         if (!programFolder.empty()) handle = Open(NativePath(programFolder + fileName));
         if (handle == nullptr) handle = Open(fileName);
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/path_mapping.h"
 #include "platform/posix/folder_walk.h"
@@ -107,10 +108,12 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool overwrite) 
 bool MakeFolder(const std::string& path) { return ::mkdir(NativePath(path).c_str(), 0755) == 0; }
 
 bool MakeFolders(const std::string& path) {
+    // Separators are found as characters: a two-byte character may end in the backslash's byte.
+    const AnsiCharset charset = SystemAnsiCharset();
     std::string folder = path;
-    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    while (folder.size() > 1 && (charset.EndsWith(folder, '\\') || folder.back() == '/')) folder.pop_back();
     if (folder.empty() || FolderExists(folder)) return !folder.empty();
-    const auto cut = folder.find_last_of("\\/");
+    const auto cut = charset.FindLastOf(folder, "\\/");
     if (cut != std::string::npos && cut > 0 && !MakeFolders(folder.substr(0, cut))) return false;
     return MakeFolder(folder) || FolderExists(folder);
 }

@@ -1,21 +1,20 @@
 #include "platform/path_mapping.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/code_page.h"
+
 namespace vu::platform {
 
+// Only separators that are characters of their own: the second byte of a two-byte character
+// may be the backslash's byte.
 std::string NativePath(const std::string& corePath) {
-    std::string path = corePath;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return SystemAnsiCharset().Replaced(corePath, '\\', '/');
 }
 
 std::string CorePath(const std::string& nativePath) {
-    std::string path = nativePath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    return SystemAnsiCharset().Replaced(nativePath, '/', '\\');
 }
 
 std::string PathIdentity(const std::string& corePath) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/code_page.h"
 #include "platform/system_error.h"
 #include "platform/win32/folder_walk.h"
 
@@ -53,10 +54,12 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool overwrite) 
 bool MakeFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
 bool MakeFolders(const std::string& path) {
+    // Separators are found as characters: a two-byte character may end in the backslash's byte.
+    const AnsiCharset charset = SystemAnsiCharset();
     std::string folder = path;
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    while (!folder.empty() && (charset.EndsWith(folder, '\\') || folder.back() == '/')) folder.pop_back();
     if (folder.empty() || FolderExists(folder)) return !folder.empty();
-    const auto cut = folder.find_last_of("\\/");
+    const auto cut = charset.FindLastOf(folder, "\\/");
     if (cut != std::string::npos && cut > 0 && folder[cut - 1] != ':' && !MakeFolders(folder.substr(0, cut)))
         return false;
     return MakeFolder(folder) || FolderExists(folder);
@@ -119,7 +122,7 @@ bool RemoveFileBelow(const std::string& root, const std::string& path) {
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
     std::string pattern = folder;
-    if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
+    if (!pattern.empty() && !SystemAnsiCharset().EndsWith(pattern, '\\')) pattern += '\\';
     pattern += "*.*";
     WIN32_FIND_DATAA data;
     const HANDLE first = FindFirstFileA(pattern.c_str(), &data);

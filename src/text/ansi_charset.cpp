@@ -1,6 +1,5 @@
-#include "support/ansi_charset.h"
+#include "text/ansi_charset.h"
 
-#include "platform/code_page.h"
 #include "text/ascii.h"
 
 namespace vu {
@@ -41,8 +40,6 @@ AnsiCharset::AnsiCharset(std::uint32_t codePage) : codePage_(codePage) {
     }
 }
 
-AnsiCharset AnsiCharset::System() { return AnsiCharset(platform::AnsiCodePage()); }
-
 std::string AnsiCharset::FoldCase(std::string_view text) const {
     std::string folded(text);
     for (std::size_t offset = 0; offset < folded.size();) {
@@ -51,6 +48,45 @@ std::string AnsiCharset::FoldCase(std::string_view text) const {
         offset += length;
     }
     return folded;
+}
+
+std::size_t AnsiCharset::CharCount(std::string_view text) const {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < text.size(); offset += CharLength(text, offset)) ++count;
+    return count;
+}
+
+std::size_t AnsiCharset::FindFirstOf(std::string_view text, std::string_view bytes, std::size_t from) const {
+    for (std::size_t offset = from; offset < text.size();) {
+        const std::size_t length = CharLength(text, offset);
+        if (length == 1 && bytes.find(text[offset]) != std::string_view::npos) return offset;
+        offset += length;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t AnsiCharset::FindLastOf(std::string_view text, std::string_view bytes) const {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t length = CharLength(text, offset);
+        if (length == 1 && bytes.find(text[offset]) != std::string_view::npos) found = offset;
+        offset += length;
+    }
+    return found;
+}
+
+bool AnsiCharset::EndsWith(std::string_view text, char byte) const {
+    return !text.empty() && FindLastOf(text, std::string_view(&byte, 1)) == text.size() - 1;
+}
+
+std::string AnsiCharset::Replaced(std::string_view text, char from, char to) const {
+    std::string replaced(text);
+    for (std::size_t offset = 0; offset < replaced.size();) {
+        const std::size_t length = CharLength(replaced, offset);
+        if (length == 1 && replaced[offset] == from) replaced[offset] = to;
+        offset += length;
+    }
+    return replaced;
 }
 
 }  // namespace vu
