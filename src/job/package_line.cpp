@@ -5,6 +5,7 @@
 
 #include "context/work_paths.h"
 #include "job/job_files.h"
+#include "platform/code_page.h"
 #include "support/device_names.h"
 #include "support/diagnostic_log.h"
 #include "support/file_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "support/ansi_charset.h"
+#include "platform/code_page.h"
 #include "support/device_names.h"
 
 namespace vu {
@@ -22,7 +22,7 @@ bool IsSafeComponent(std::string_view component) {
 
 std::optional<std::vector<std::string>> ContainedEntryPath(const std::string& name) {
     if (name.empty() || name.front() == '\\') return std::nullopt;
-    const AnsiCharset charset = AnsiCharset::System();
+    const AnsiCharset charset = platform::SystemAnsiCharset();
     std::vector<std::string> components;
     std::size_t start = 0;
     for (std::size_t at = 0; at <= name.size();) {
