@@ -75,7 +75,7 @@ bool IsSafeLocalName(std::string_view localName) {
     if (localName.empty() || !IsContainedRelativePath(std::string(localName))) return false;
     std::size_t start = 0;
     while (true) {
-        const auto end = localName.find('\\', start);
+        const auto end = localName.find_first_of("\\/", start);
         const std::string_view component = localName.substr(start, end - start);
         if (component.empty() || IsDeviceName(component)) return false;
         for (const char c : component) {

@@ -22,7 +22,7 @@ std::optional<PackageLine> ParsePackageLine(std::string_view line);
 bool IsDigestText(std::string_view text);
 
 // True when a local name joined to a folder names a file inside it: not empty, no empty
-// component (so no trailing separator), none that leads out of the folder (a root, a drive, a
+// component (so no trailing separator; "\" and "/" both separate components), none that leads out of the folder (a root, a drive, a
 // stream, "..", see IsContainedRelativePath), no control character and no component that
 // Windows takes for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$,
 // with any extension).

@@ -147,6 +147,12 @@ TEST(IsSafeLocalName, RefusesEveryNameThatLeavesTheFolderOrNamesADevice) {
         {"LPT9.dat", false},
         {"CONOUT$", false},
         {"bad\x01name.dll", false},
+        // Found by the package line fuzz target: a slash separates components as a backslash does.
+        {"data//L.\x91 . 85477<808", false},
+        {"data/", false},
+        {"data/CON", false},
+        {"a/lpt1.log\\b", false},
+        {"data/sub/a.pak", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << c.name;
 }
