@@ -5,6 +5,9 @@
 #   ./dev.sh test native only the Linux build under AddressSanitizer and its tests: the quick loop
 #   ./dev.sh install     only install the packages
 #   ./dev.sh bench       build and run the benchmarks
+#   ./dev.sh fuzz [seconds] [target...]
+#                        build the libFuzzer targets with clang and run each for a bounded time
+#                        (default 60 s each); fails when any found a crash
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -13,6 +16,7 @@ JOBS=$(nproc)
 native_packages=(cmake g++ make zlib1g-dev libcurl4-openssl-dev googletest libgtest-dev
                  libbenchmark-dev python3 openssl curl zip unzip)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 wine32:i386)
+fuzz_packages=(clang libclang-rt-14-dev)  # only the fuzz command needs them
 
 # The two Windows builds: folder, toolchain file, Wine loader.
 win32_build=(build/windows "$ROOT/cmake/toolchain-mingw-i686.cmake" /usr/lib/wine/wine)
@@ -25,14 +29,14 @@ missing_packages() {
   done
 }
 
-install_packages() {
+install_packages() {  # packages...
   local as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ " $* " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
   fi
   local missing
-  missing=$(missing_packages "${native_packages[@]}" "${windows_packages[@]}")
+  missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
   echo "installing: $missing"
   export DEBIAN_FRONTEND=noninteractive
@@ -180,9 +184,40 @@ run_benchmarks() {
   python3 tests/server/launch.py stop --dir "$server_dir"
 }
 
+# The fuzz targets of fuzz/, each run for the given seconds in one process. A target reads its
+# seeds from fuzz/<target>/corpus/ and keeps the inputs it finds in build/fuzz/corpus/<target>/,
+# so the tree holds seeds only; a crash input lands in build/fuzz/crashes/<target>/.
+run_fuzzers() {  # seconds, targets...
+  local seconds=${1:-60}
+  shift || true
+  BUILD_TARGETS=fuzzers configure_and_build build/fuzz -DVU_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  local targets=("$@") target status=0 seeds
+  if [ ${#targets[@]} -eq 0 ]; then
+    for seeds in fuzz/*/corpus; do targets+=("$(basename "$(dirname "$seeds")")"); done
+  fi
+  for target in "${targets[@]}"; do
+    local corpus=build/fuzz/corpus/$target crashes=build/fuzz/crashes/$target log=build/fuzz/logs/$target.log
+    mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+    local started=$SECONDS outcome
+    if "build/fuzz/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+         -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "fuzz/$target/corpus" >"$log" 2>&1; then
+      outcome="no crash"
+    else
+      outcome="CRASH: $(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1) (log: $log)"
+      status=1
+    fi
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    echo "$target: ${runs:-?} runs in $((SECONDS - started)) s, $outcome"
+  done
+  return $status
+}
+
 case "${1:-}" in
-  install) install_packages ;;
-  test) install_packages; run_tests "${2:-}" ;;
-  bench) install_packages; run_benchmarks ;;
-  *) echo "usage: $0 test [native]|install|bench" >&2; exit 2 ;;
+  install) install_packages "${native_packages[@]}" "${windows_packages[@]}" ;;
+  test) install_packages "${native_packages[@]}" "${windows_packages[@]}"; run_tests "${2:-}" ;;
+  bench) install_packages "${native_packages[@]}" "${windows_packages[@]}"; run_benchmarks ;;
+  fuzz) install_packages "${native_packages[@]}" "${fuzz_packages[@]}"; shift; run_fuzzers "$@" ;;
+  *) echo "usage: $0 test [native]|install|bench|fuzz [seconds] [target...]" >&2; exit 2 ;;
 esac

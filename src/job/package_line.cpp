@@ -45,7 +45,7 @@ bool IsForbiddenInNames(char c) {
 // its records, logs, saved version list or batch file, nor reach into its cache.
 bool IsWorkingFileName(std::string_view localName, const AnsiCharset& charset) {
     const std::string_view cacheFolder(kCacheFolderName, std::size(kCacheFolderName) - 2);  // without its backslash
-    const std::size_t firstSeparator = charset.FindFirstOf(localName, "\\");
+    const std::size_t firstSeparator = charset.FindFirstOf(localName, "\\/");
     if (charset.SameName(localName.substr(0, firstSeparator), cacheFolder)) return true;
     if (firstSeparator != std::string_view::npos) return false;
     static const std::array<std::string, 12> kWorkingFiles = {
@@ -102,7 +102,7 @@ bool IsSafeLocalName(std::string_view localName) {
     if (IsWorkingFileName(localName, charset)) return false;
     std::size_t start = 0;
     while (true) {
-        const auto end = charset.FindFirstOf(localName, "\\", start);
+        const auto end = charset.FindFirstOf(localName, "\\/", start);
         const std::string_view component = localName.substr(start, end - start);
         if (component.empty() || IsAlteredByWindows(component) || IsDeviceName(component)) return false;
         for (const char c : component) {

@@ -28,7 +28,8 @@ inline constexpr std::size_t kMaxLocalNameLength = 259;
 
 // True when a local name joined to the working folder names a file of the release inside it:
 // - not empty and at most kMaxLocalNameLength characters;
-// - no empty component (so no trailing separator), none that leads out of the folder (a root,
+// - "\" and "/" both separate components; no empty component (so no trailing separator), none
+//   that leads out of the folder (a root,
 //   a drive, a stream, "..", see IsContainedRelativePath);
 // - no control character, no DEL, and none of '<', '>' and '"', which Windows forbids;
 // - no component that Windows alters (one ending in a dot or a space, which Windows drops) or

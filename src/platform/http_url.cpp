@@ -79,10 +79,12 @@ std::string ApplyDefaultPort(const std::string& url, int port) {
     const std::optional<UrlParts> parts = SplitAbsoluteUrl(url);
     if (port <= 0 || !parts) return url;
     const HttpUrl parsed = ParseHttpUrl(url);
-    if (!parsed.valid || parsed.port != 0) return url;
+    if (!parsed.valid || !parts->port.empty()) return url;
     if (port == DefaultPortOf(parts->scheme)) return url;
     if (IsHttps(parts->scheme) && port == 80) return url;
-    return parts->scheme + "://" + parts->authority + ":" + std::to_string(port) + parts->rest;
+    std::string_view authority = parts->authority;
+    if (authority.ends_with(':')) authority.remove_suffix(1);  // an empty port, as in "h:/x"
+    return parts->scheme + "://" + std::string(authority) + ":" + std::to_string(port) + parts->rest;
 }
 
 std::string ResolveHttpLocation(const std::string& base, const std::string& location) {

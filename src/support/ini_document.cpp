@@ -287,6 +287,10 @@ std::string IniDocument::Text() const {
             if (!line.removed) put(line);
         }
     }
+    // An edit can bring a line that starts with the bytes of a byte order mark to the start of a
+    // file that has none; a blank line before it keeps the file read again from taking them for
+    // its mark.
+    if (prefix_.empty() && text.starts_with(kUtf8ByteOrderMark)) text.insert(0, kLineEnd);
     return text;
 }
 

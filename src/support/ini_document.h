@@ -64,7 +64,9 @@ public:
     // Takes back an edit; only the most recent one may be taken back.
     void Undo(IniUndo&& undo);
 
-    // The file's text: untouched lines byte for byte; new lines end in CR LF.
+    // The file's text: untouched lines byte for byte; new lines end in CR LF. A blank line comes
+    // first when edits would start a file without a byte order mark with a line that begins with
+    // one, so that the line reads back as it is.
     std::string Text() const;
     // Lines held as removed, and all lines held, to decide when a rebuild from Text() pays.
     std::size_t RemovedLineCount() const { return removedLines_; }

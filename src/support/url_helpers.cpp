@@ -70,8 +70,8 @@ void AppendEscaped(std::string& out, unsigned char byte) {
 }
 
 bool IsEscapedInPath(unsigned char byte) {
-    constexpr std::string_view kReserved = " #%*+<>";
-    return byte >= 0x80 || kReserved.find(static_cast<char>(byte)) != std::string_view::npos;
+    constexpr std::string_view kReserved = "#%*+<>";
+    return byte <= ' ' || byte >= 0x7F || kReserved.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 void AppendPathEncoded(std::string& out, std::string_view text, bool escapeQueryMark = false) {

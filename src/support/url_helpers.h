@@ -31,8 +31,8 @@ std::string EncodeUrlPath(const std::string& path);
 // Percent-encodes a UTF-8 URL with upper-case hexadecimal digits, backslashes counting as
 // slashes. The URL splits into scheme, host and port, path (up to its last slash), document
 // (after it, cut at a '#' that starts the fragment) and query (from the first '?'; without one,
-// from the first '='). Path and document encode space, '#', '%', '*', '+', '<', '>' and bytes
-// from 0x80 up; the query keeps ASCII letters and digits, turns a space into '+' and encodes
+// from the first '='). Path and document encode control characters, space, '#', '%', '*', '+',
+// '<', '>' and bytes from 0x7F up; the query keeps ASCII letters and digits, turns a space into '+' and encodes
 // every other byte, the '?' included. User name, password and fragment are dropped. Without
 // "://" the text is taken as path, document and query alone.
 std::string EncodeUtf8Url(const std::string& url);

@@ -37,6 +37,19 @@ TEST(HttpUrlTest, AppliesThePortOnlyWhenTheUrlNamesNone) {
     EXPECT_EQ(ApplyDefaultPort("http://h/x", 80), "http://h/x");
     EXPECT_EQ(ApplyDefaultPort("https://h/x", 80), "https://h/x");
     EXPECT_EQ(ApplyDefaultPort("https://h/x", 8443), "https://h:8443/x");
+    // Found by the URL fuzz target: an empty port after the colon gave "h::8080", which no
+    // client could parse.
+    for (const std::string url : {"http://h:/x", "http://u:p@h:/x", "http://[::1]:/x"}) {
+        const std::string applied = ApplyDefaultPort(url, 8080);
+        EXPECT_EQ(applied.find("::8080"), std::string::npos) << applied;
+        EXPECT_TRUE(ParseHttpUrl(applied).valid) << applied;
+        EXPECT_EQ(ParseHttpUrl(applied).port, 8080) << applied;
+        EXPECT_EQ(ParseHttpUrl(applied).host, ParseHttpUrl(url).host) << applied;
+    }
+    EXPECT_EQ(ApplyDefaultPort("http://h:/x", 8080), "http://h:8080/x");
+    EXPECT_EQ(ApplyDefaultPort("http://h:/x", 80), "http://h:/x");
+    // ... and a port 0 that the URL names is named all the same: "h:0:8080" was the result.
+    EXPECT_EQ(ApplyDefaultPort("https://user:0/c#frag", 8080), "https://user:0/c#frag");
 }
 
 TEST(HttpUrlTest, ResolvesLocations) {

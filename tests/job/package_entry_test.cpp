@@ -196,6 +196,12 @@ TEST(IsSafeLocalName, RefusesEveryNameThatLeavesTheFolderOrNamesADevice) {
         {std::string(200, 'd') + "\\" + std::string(kMaxLocalNameLength - 201, 'f'), true},
         {std::string(200, 'd') + "\\" + std::string(kMaxLocalNameLength - 200, 'f'), false},
         {std::string(1'000'000, 'n'), false},
+        // Found by the package line fuzz target: a slash separates components as a backslash does.
+        {"data//L.\x91 . 85477<808", false},
+        {"data/", false},
+        {"data/CON", false},
+        {"a/lpt1.log\\b", false},
+        {"data/sub/a.pak", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeLocalName(c.name), c.safe) << c.name.substr(0, 80);
 }

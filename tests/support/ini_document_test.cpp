@@ -110,6 +110,31 @@ TEST(IniDocument, EditsRewriteOnlyTheLinesTheyTouch) {
     }
 }
 
+// Inputs the INI fuzz target found: an edit brings a line that starts with the bytes of a UTF-8
+// byte order mark to the start of a file that has none, and the file read again took them for
+// its mark, so the key came back under another name.
+TEST(IniDocument, AKeyNamedWithAByteOrderMarkKeepsItsNameAfterAnyEdit) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string key = mark + "top\x01";
+    const auto setKey = [&](IniDocument& d) { return d.SetValue("", key, "1").has_value(); };
+    const std::vector<EditCase> cases = {
+        {"added to an empty file", "", setKey, "\r\n" + key + "=1\r\n"},
+        {"added to a file of blank lines", "\r\n\r\n", setKey, "\r\n" + key + "=1\r\n\r\n\r\n"},
+        {"uncovered by removing the key before it", "a=0\r\n" + key + "=1\r\n",
+         [](IniDocument& d) { return d.RemoveKey("", "a").Changed(); }, "\r\n" + key + "=1\r\n"},
+        {"added after the file's own mark", mark + "a=0\r\n",
+         [&](IniDocument& d) { return d.RemoveKey("", "a").Changed() && setKey(d); }, mark + key + "=1\r\n"},
+    };
+    for (const EditCase& c : cases) {
+        IniDocument document(c.before, kWestern);
+        ASSERT_TRUE(c.edit(document)) << c.name;
+        EXPECT_EQ(document.Text(), c.after) << c.name;
+        const IniDocument reread(document.Text(), kWestern);
+        EXPECT_EQ(Read(reread, "", key), "1") << c.name;
+        EXPECT_EQ(KeyNames(reread, ""), key + '\0') << c.name;
+    }
+}
+
 TEST(IniDocument, UndoRestoresTheTextAndTheIndex) {
     const std::string file = "[S]\r\nk=1\r\nk=2\r\n\r\n[T]\r\nx=1\r\n[s]\r\nm=3\r\n";
     const std::vector<std::pair<const char*, std::function<IniUndo(IniDocument&)>>> edits = {

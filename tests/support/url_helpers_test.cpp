@@ -41,8 +41,10 @@ TEST(EncodeUtf8Url, EncodesEachPartByItsOwnRules) {
         const char* url;
         const char* encoded;
     } cases[] = {
-        // Path and document: only space # % * + < > and bytes from 0x80 up are encoded.
+        // Path and document: only control characters, space # % * + < >, DEL and bytes from 0x80
+        // up are encoded.
         {"http://host/dir a/file+1.zip", "http://host/dir%20a/file%2B1.zip"},
+        {"http://host/a\tb\x7F/c\r\n.zip", "http://host/a%09b%7F/c%0D%0A.zip"},
         {"http://host/c#/%*<>/x.zip", "http://host/c%23/%25%2A%3C%3E/x.zip"},
         {"http://host/a-b_c.d~e!,;(')&$@:/f.zip", "http://host/a-b_c.d~e!,;(')&$@:/f.zip"},
         {"http://host/\xE4\xB8\xAD\xE6\x96\x87/\xE4\xB8\xAD\xE6\x96\x87.zip",
@@ -66,9 +68,11 @@ TEST(EncodeUtf8Url, EncodesEachPartByItsOwnRules) {
         {"http://", "http://"},
     };
     for (const auto& c : cases) EXPECT_EQ(EncodeUtf8Url(c.url), c.encoded) << c.url;
+    // Found by the URL fuzz target: a NUL byte went out as it was.
+    EXPECT_EQ(EncodeUtf8Url(std::string("//other.host/x\0", 15)), "//other.host/x%00");
 }
 
-// Whatever the bytes after the host, the result holds no space and no byte from 0x80 up there;
+// Whatever the bytes after the host, the result holds only printable ASCII there;
 // a garbage host is copied, but never crashes either.
 TEST(EncodeUtf8Url, AnyBytesAfterTheHostComeOutAsPlainAscii) {
     std::string every;
@@ -76,8 +80,8 @@ TEST(EncodeUtf8Url, AnyBytesAfterTheHostComeOutAsPlainAscii) {
     for (const std::string& input : {every, "http://h/" + every, "http://h/?" + every, "http://h/a=" + every}) {
         const std::string encoded = EncodeUtf8Url(input);
         for (const char c : encoded) {
-            ASSERT_NE(c, ' ') << input;
-            ASSERT_LT(static_cast<unsigned char>(c), 0x80) << input;
+            ASSERT_GT(static_cast<unsigned char>(c), ' ') << input;
+            ASSERT_LT(static_cast<unsigned char>(c), 0x7F) << input;
         }
     }
     for (const std::string& input : {"http://" + every, std::string("\xFF://\xFE@\x80:\x81/\x82?\x83#\x84"),
