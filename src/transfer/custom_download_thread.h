@@ -49,7 +49,6 @@ public:
 
     // Before the thread starts: the caps it applies (tests lower them).
     void SetSizeCaps(const SizeCaps& caps) { Caps = caps; }
-    const SizeCaps& SizeCapsInUse() const { return Caps; }
 
     // In-memory logs. A text longer than the log text cap is cut with a marker.
     void AddJobLogLine(const std::string& text);
