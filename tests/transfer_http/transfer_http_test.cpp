@@ -73,15 +73,17 @@ TEST_F(TransferHttpTest, AResetFirstAttemptIsLoggedAndTheRetryFetchesTheWholeBod
     EXPECT_FALSE(requests[0].HasHeader("Range"));
 }
 
-// A list body of a terabyte, announced or not: the transfer stops reading once the cap is
-// passed and makes no further attempt; without the cap it would not end.
+// A list body of 10 MB, announced or not: the transfer stops reading once the cap is passed
+// and makes no further attempt. (Wine's WinINet, closing a request whose length it knows, still
+// reads on what arrives at once, to keep the connection; that costs time, not memory, so the body
+// is not made larger.)
 TEST_F(TransferHttpTest, ATextBodyOverItsCapIsNeverReadBeyondIt) {
     SizeCaps caps;
     caps.textBodyBytes = 65'536;
     worker.SetSizeCaps(caps);
     for (const std::string faults : {"", "/fault/nolength=1"}) {
         SCOPED_TRACE(faults);
-        const std::string path = faults + "/_gen/1000000000000/" + TestServer::UniqueName("hugelist");
+        const std::string path = faults + "/_gen/10000000/" + TestServer::UniqueName("hugelist");
         bool success = true;
         std::string body = "stale";
         worker.HttpGetText(Server().Url(path), Server().SecondUrl(path), "[GetPlist Err]", success,
