@@ -138,7 +138,11 @@ enum {
     VU_RESULT_VERSION_LIST_FAILED = 0x0E000101,
     VU_RESULT_VERSION_LIST_NOT_SAVED = 0x0E000102,
     VU_RESULT_PATCH_FAILED = 0x0E001000,
-    VU_RESULT_PATCH_SOURCE_MISSING = 0x0E001002
+    VU_RESULT_PATCH_SOURCE_MISSING = 0x0E001002,
+    /* The job refused package list lines (an unsafe name, an invalid digest or size, a line
+     * over its length cap) and did the rest; Text: "Package list lines refused: " and their
+     * number. Any other failure of the job is reported instead. */
+    VU_RESULT_LIST_LINES_REFUSED = 0x0E001003
 };
 
 /* Ordinal 1: looks the query up in the last saved version list; 0, 3, 4 or 6. */

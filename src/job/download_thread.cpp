@@ -16,6 +16,7 @@ namespace vu {
 namespace {
 
 constexpr char kReportProductName[] = "RaVuviraZu";
+constexpr char kLinesRefusedMessage[] = "Package list lines refused: ";
 
 // A stage that is not part of this build ends the job with a failure instead of pretending
 // to have run.
@@ -79,6 +80,11 @@ void TDownloadThread::Execute() {
             RunPackageInstaller();
             DeleteKeptArchives();
             FinalCleanup();
+        }
+        // The rest is done, but the installation is not complete.
+        if (RefusedLineCount > 0) {
+            throw ErrorUpdate(kLinesRefusedMessage + std::to_string(RefusedLineCount),
+                              status::kListLinesRefused);
         }
     } catch (const ErrorUpdate& error) {
         result = error.Code;

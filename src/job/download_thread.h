@@ -3,6 +3,7 @@
 // through notifications and ended with one final notification.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,10 @@ protected:
     // The end of every job: logs saved, the error report sent when it holds an error.
     virtual void SaveLogsAndReport();
 
+    // Logs and reports a package list line that is never acted on, and counts it: a job that
+    // refused a line ends with a failure once it has done the rest.
+    void RejectListLine(const std::string& reason, const std::string& line);
+
     // The redirect handler of the package list fetch: the download base follows the list.
     void OnListRedirect(const std::string& location);
     // The work handler of file transfers: progress, the range record, speed and the limiter.
@@ -72,6 +77,8 @@ protected:
     std::unique_ptr<TNEIniFile> InstallLogIni;
     std::unique_ptr<TNEIniFile> RangeIni;
     std::vector<std::unique_ptr<TFileInfo>> NeedList;
+    // Package list lines the analysis refused.
+    std::size_t RefusedLineCount = 0;
     std::atomic<bool> JobRunning{false};
     std::string FDownloadUrl;
     std::string FallbackDownloadUrl;
@@ -88,8 +95,6 @@ private:
     // The file analysis of one listed entry: true when it needs work.
     bool IsNeeded(const std::string& entryName, const std::string& localName,
                   const std::string& digest, std::int64_t size, const std::string& workDir);
-    // Logs and reports a package list line that is never acted on.
-    void RejectListLine(const std::string& reason, const std::string& line);
     // Logs and reports a path below the working folder that is refused for a link on its way.
     void ReportLinkedPath(const std::string& path);
     // Opens the entry's temporary file below the working folder and returns where its transfer

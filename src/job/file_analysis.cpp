@@ -52,6 +52,12 @@ bool TDownloadThread::AnalyseFiles() {
     for (std::int32_t index = 0; index < lineCount; ++index) {
         if (StopIsRequested()) return false;
         const std::string& text = PackageList[static_cast<std::size_t>(index)];
+        if (text.size() > Caps.listLineBytes) {
+            RejectListLine("Package list line longer than " + std::to_string(Caps.listLineBytes) +
+                               " bytes, the cap on a line",
+                           text);
+            continue;
+        }
         auto line = ParsePackageLine(text);
         if (!line) continue;
         const std::string localName = LocalNameOf(line->entryName);
@@ -66,6 +72,11 @@ bool TDownloadThread::AnalyseFiles() {
         }
         if (!IsDigestText(line->digest)) {
             RejectListLine("Invalid digest in the package list", text);
+            continue;
+        }
+        // A negative size other than the unknown-size marker would lift the cap on the download.
+        if (line->size < kUnknownSize) {
+            RejectListLine("Invalid size in the package list", text);
             continue;
         }
         WriteDiagnosticLog("[FName/FName2]" + line->entryName + "/" + localName, false);
@@ -90,6 +101,12 @@ bool TDownloadThread::AnalyseFiles() {
     if (versionEntry) NeedList.push_back(std::move(versionEntry));
     if (patchEngineEntry) NeedList.insert(NeedList.begin(), std::move(patchEngineEntry));
 
+    if (RefusedLineCount > Caps.listedRefusals) {
+        const std::string text = std::to_string(RefusedLineCount - Caps.listedRefusals) +
+                                 " more refused package list lines are not listed";
+        AddJobLogLine(text);
+        AddCurrentErrorLine(text);
+    }
     const std::string needCount = std::to_string(NeedList.size());
     WriteDiagnosticLog("[NeedPatch Count]" + needCount, false);
     AddJobLogLine("AnalyzeFile result: " + needCount + " need update");
@@ -134,7 +151,7 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
     const std::string recorded = FileListIni->ReadString(kFilesSection, localName, "");
     if (!Holds(entryName, '*') && !recorded.empty()) return !SameText(recorded, digest);
     if (!exists) return true;
-    if (size != -1) {
+    if (size != kUnknownSize) {
         const std::int64_t actualSize = FileSizeOf(path);
         if (actualSize != -1 && actualSize != size) return true;
     }
@@ -150,6 +167,9 @@ void TDownloadThread::ReportLinkedPath(const std::string& path) {
 }
 
 void TDownloadThread::RejectListLine(const std::string& reason, const std::string& line) {
+    // Every refusal counts; only the first ones are written out, so that a hostile list
+    // cannot fill the memory with log lines.
+    if (++RefusedLineCount > Caps.listedRefusals) return;
     const std::string text = reason + ": " + line;
     AddJobLogLine(text);
     AddCurrentErrorLine(text);

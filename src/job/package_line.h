@@ -9,10 +9,14 @@
 
 namespace vu {
 
+// The size of a line whose size field is missing or not a number. Any other negative size
+// makes the line invalid.
+inline constexpr std::int64_t kUnknownSize = -1;
+
 struct PackageLine {
-    std::string entryName;  // field 1, with its marker characters
-    std::string digest;     // field 2, as listed
-    std::int64_t size = -1; // field 3; -1 when missing or not a number
+    std::string entryName;            // field 1, with its marker characters
+    std::string digest;               // field 2, as listed
+    std::int64_t size = kUnknownSize; // field 3
 };
 
 // The fields of the line after blanks and control characters around it are trimmed; none when

@@ -57,8 +57,17 @@ bool TDownloadThread::FetchPackageList() {
     bool fetched = false;
     std::string text;
     HttpGetText(address, address, kListFetchLabel, fetched, text);
-    PackageList = SplitLines(text);
     if (!fetched) throw ErrorUpdate(kListFailedMessage, status::kListFailed);
+    auto lines = SplitLinesUpTo(text, Caps.listLines);
+    if (!lines) {
+        const std::string line = "The package list has more than " +
+                                 std::to_string(Caps.listLines) +
+                                 " lines, the cap on a package list";
+        AddJobLogLine(line);
+        AddCurrentErrorLine(line);
+        throw ErrorUpdate(kListFailedMessage, status::kListFailed);
+    }
+    PackageList = std::move(*lines);
     return false;
 }
 

@@ -30,7 +30,7 @@ void TDownloadThread::CheckServerVersion(std::int32_t& checkCode) {
         *this, VersionFileAddress(MakeUrlFolder(FDownloadUrl) + kServerVersionFileName));
     const std::string target = WorkDir() + kVersionListFileName;
     ClearReadOnly(target);
-    ReplaceLogFile(target, JoinLines(SplitLines(text)));
+    ReplaceLogFile(target, WithCrLfLineEnds(text));
     SetErrorCode(status::kVersionNotRight);
     std::string versionBegin;
     std::string versionVal;

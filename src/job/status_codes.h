@@ -59,6 +59,7 @@ inline constexpr StatusCode kVersionListFailed = VU_RESULT_VERSION_LIST_FAILED;
 inline constexpr StatusCode kVersionListNotSaved = VU_RESULT_VERSION_LIST_NOT_SAVED;
 inline constexpr StatusCode kPatchFailed = VU_RESULT_PATCH_FAILED;
 inline constexpr StatusCode kPatchSourceMissing = VU_RESULT_PATCH_SOURCE_MISSING;
+inline constexpr StatusCode kListLinesRefused = VU_RESULT_LIST_LINES_REFUSED;
 
 }  // namespace status
 

@@ -66,7 +66,7 @@ std::string TVerThread::FetchAndSave() {
 
 void TVerThread::SaveList(const std::string& text, const std::string& target) {
     try {
-        SaveVersionList(target, JoinLines(SplitLines(text)));
+        SaveVersionList(target, WithCrLfLineEnds(text));
     } catch (const std::exception& error) {
         const std::string line = kSaveErrorPrefix + std::string(error.what());
         AddJobLogLine(line);

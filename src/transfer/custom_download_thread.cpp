@@ -9,6 +9,7 @@
 #include "platform/thread.h"
 #include "support/diagnostic_log.h"
 #include "support/mac_address.h"
+#include "transfer/log_text.h"
 
 namespace vu {
 namespace {
@@ -23,6 +24,15 @@ std::vector<std::pair<std::string, std::string>> RequestHeaders() {
 std::string TimeStamped(const std::string& text) {
     return "[" + platform::LocalDateTimeText() + "]\t" + text;
 }
+
+// A body longer than its cap: the server would send the same again, so no further attempt is
+// made.
+class BodyOverCap : public std::runtime_error {
+public:
+    explicit BodyOverCap(std::size_t cap)
+        : std::runtime_error("The answer is longer than " + std::to_string(cap) +
+                             " bytes, the cap on a list or version file") {}
+};
 
 }  // namespace
 
@@ -114,11 +124,14 @@ void TCustomDownloadThread::HttpGetText(const std::string& url, const std::strin
                                         std::string& body) {
     body.clear();
     success = false;
-    const Attempt getText = [&body](platform::HttpClient& client,
-                                    const platform::HttpGetRequest& request,
-                                    const platform::HttpEvents& events) {
+    const std::size_t cap = Caps.textBodyBytes;
+    const Attempt getText = [&body, cap](platform::HttpClient& client,
+                                         const platform::HttpGetRequest& request,
+                                         const platform::HttpEvents& events) {
         std::string received;
-        client.Get(request, events, [&received](const char* data, std::size_t size) {
+        client.Get(request, events, [&received, cap](const char* data, std::size_t size) {
+            // Raising here breaks the transfer: the rest of the body is never read.
+            if (size > cap - received.size()) throw BodyOverCap(cap);
             received.append(data, size);
         });
         body = std::move(received);
@@ -185,6 +198,11 @@ bool TCustomDownloadThread::RunAttempts(const std::string& url, const std::strin
             // A failure to write the diagnostic log leaves the transfer.
             WriteDiagnosticLog(line, true);
             AddCurrentErrorLine(line);
+            if (dynamic_cast<const BodyOverCap*>(&failure) != nullptr) {
+                // The connection was left in the middle of a body.
+                if (Http) Http->Disconnect();
+                break;
+            }
             RecoverClient(failure);
         }
         platform::SleepMilliseconds(kPauseAfterFailedAttemptMs);
@@ -217,14 +235,14 @@ void TCustomDownloadThread::RecoverClient(const std::exception& failure) {
 }
 
 void TCustomDownloadThread::AddJobLogLine(const std::string& text) {
-    jobLog_.push_back(TimeStamped(text));
+    jobLog_.push_back(TimeStamped(CutToCap(text, Caps.logTextBytes)));
 }
 
 void TCustomDownloadThread::AddErrorLogLine(const std::string& text, std::uint8_t kind) {
     if (kind == kErrorLogHeaderLine) {
-        errorLog_.push_back("#\t" + text);
+        errorLog_.push_back("#\t" + CutToCap(text, Caps.logTextBytes));
     } else if (kind == kErrorLogTimedLine) {
-        errorLog_.push_back(TimeStamped(text));
+        errorLog_.push_back(TimeStamped(CutToCap(text, Caps.logTextBytes)));
     }
 }
 

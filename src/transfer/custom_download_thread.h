@@ -14,6 +14,7 @@
 #include "platform/http_client.h"
 #include "platform/stream.h"
 #include "support/thread_base.h"
+#include "transfer/size_caps.h"
 
 namespace vu {
 
@@ -31,6 +32,8 @@ public:
     // Transfers (worker thread only).
     void SetTransferEvents(RedirectEvent redirectHandler, WorkEvent workHandler);
     void SetErrorCode(std::int32_t code) { ErrorCode = code; }
+    // The body of a list or a version file. One longer than the text body cap is refused once
+    // the cap is passed, without reading the rest, and without a further attempt.
     void HttpGetText(const std::string& url, const std::string& retryUrl, const std::string& label,
                      bool& success, std::string& body);
     // Writes the body into the stream from startPosition, asking for the range from there when
@@ -44,7 +47,10 @@ public:
     // once the server has answered a range request with the whole resource.
     std::int64_t TransferRangeStart() const { return transferRangeStart_; }
 
-    // In-memory logs.
+    // Before the thread starts: the caps it applies (tests lower them).
+    void SetSizeCaps(const SizeCaps& caps) { Caps = caps; }
+
+    // In-memory logs. A text longer than the log text cap is cut with a marker.
     void AddJobLogLine(const std::string& text);
     void AddErrorLogLine(const std::string& text, std::uint8_t kind);
     void AddErrorLine(const std::string& text, std::int32_t code);
@@ -57,7 +63,10 @@ public:
     void SaveJobLog(const std::string& path);
     void SaveErrorLog(const std::string& path);
     static void DeleteLogFile(const std::string& path);
+    // A file larger than 5,242,880 bytes is copied to its name + ".bk" (replacing the backup)
+    // and deleted; a smaller one is left alone.
     static void RollLogFile(const std::string& path);
+    // Sends at most the report cap's bytes of the file: a longer one is cut with a marker line.
     void UploadErrorLog(const std::string& path, const std::string& productName,
                         const std::string& reportUrl, const std::string& version,
                         const std::string& series);
@@ -82,6 +91,7 @@ protected:
     std::int32_t RetryCount = 3;
     std::int32_t Port = 80;
     std::int32_t RetryPort = 80;
+    SizeCaps Caps;
 
 private:
     // One attempt of a transfer: performs the GET on the client; raises on failure.

@@ -28,6 +28,18 @@ bool HoldsErrorLine(const std::vector<std::string>& lines) {
     return false;
 }
 
+// The head of a file of fileSize bytes, read up to one byte past the cap, made to fit the cap:
+// whole lines, then a marker line. Never longer than the cap.
+std::string FittedToCap(std::string head, std::int64_t fileSize, std::size_t cap) {
+    if (head.size() <= cap) return head;
+    const std::string marker = "[report cut from " + std::to_string(fileSize) + " bytes]\r\n";
+    if (marker.size() >= cap) return marker.substr(0, cap);
+    head.resize(cap - marker.size());
+    const std::size_t lineEnd = head.find_last_of("\r\n");
+    if (lineEnd != std::string::npos) head.resize(lineEnd + 1);
+    return head + marker;
+}
+
 }  // namespace
 
 void TCustomDownloadThread::UploadErrorLog(const std::string& path, const std::string& productName,
@@ -35,8 +47,10 @@ void TCustomDownloadThread::UploadErrorLog(const std::string& path, const std::s
                                            const std::string& series) {
     ClearReadOnly(path);
     if (!platform::FileExists(path)) return;
-    // A file that cannot be read is an error of this operation, not a failed upload.
-    const std::string content = ReadLogFile(path);
+    // A file that cannot be read is an error of this operation, not a failed upload. No more
+    // of it is read than the report cap lets through.
+    const std::size_t cap = Caps.reportBytes;
+    const std::string content = FittedToCap(ReadLogFileHead(path, cap + 1), FileSizeOf(path), cap);
     if (!HoldsErrorLine(SplitLines(content))) return;
 
     try {

@@ -2,6 +2,7 @@
 // end, deleting and rolling log files.
 
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 #include "platform/date_time.h"
@@ -13,10 +14,9 @@
 namespace vu {
 namespace {
 
-// A file between these sizes (both exclusive) is copied aside to its name + ".bk" and started
-// afresh; a larger one is left to grow.
-constexpr std::int64_t kRollLowerBound = 5'242'880;
-constexpr std::int64_t kRollUpperBound = 10'485'760;
+// A file larger than this, whatever its size, is copied aside to its name + ".bk" and started
+// afresh: a log must never grow without end.
+constexpr std::int64_t kRollSize = 5'242'880;
 
 constexpr char kHeaderRule[] = "#########################################";
 
@@ -27,10 +27,11 @@ std::mutex& LogFileLock() {
     return lock;
 }
 
-// Copies the file aside when its size is in the roll window. True only when the copy is really
+// Copies the file aside when it is larger than the roll size. True only when the copy is really
 // there: a failed copy must not cost the old content.
 bool BackedUpForRoll(const std::string& path) {
-    if (!BackupIfInSizeRange(path, kRollLowerBound, kRollUpperBound)) return false;
+    if (!BackupIfInSizeRange(path, kRollSize, std::numeric_limits<std::int64_t>::max()))
+        return false;
     const std::int64_t size = FileSizeOf(path);
     return size >= 0 && FileSizeOf(path + ".bk") == size;
 }

@@ -542,7 +542,9 @@ TEST_F(JobDownloadTest, UnsafeEntryNamesAreRefusedAndLoggedWhileTheOtherFilesDow
     std::vector<Notice> expected = {Note(VU_EVENT_JOB_STARTED, 0, 0)};
     Append(expected, AnalysisNotices(lineNames));
     Append(expected, DownloadNotices({good.entryName}, Fetch::Transferred));
-    expected.push_back(Note(VU_EVENT_JOB_ENDED, VU_RESULT_UPDATED, 1, ""));
+    // The good file is downloaded, but the job did not do all the list asked for.
+    expected.push_back(Note(VU_EVENT_JOB_ENDED, VU_RESULT_LIST_LINES_REFUSED, 0,
+                            "Package list lines refused: 4"));
     EXPECT_EQ(WithoutProgress(Notices(run, 1)), expected);
     EXPECT_TRUE(test::ReadFileBytes(CachePath(good, workFolder)) == good.bytes);
 
@@ -595,6 +597,36 @@ TEST_F(JobDownloadTest, NamesWithAHashOrATwoByteCharacterAreFetchedAndCachedWhol
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].path, "/" + folder + "/" + n.addressName + "?md5=" + n.file.digest);
     }
+}
+
+// A list all of whose lines are refused is no list of nothing to update: the job ends with the
+// failure code and the number of lines it refused.
+TEST_F(JobDownloadTest, AListWhoseLinesAreAllRefusedEndsTheJobWithAFailure) {
+    const PackageFile file("file.bin", 100);
+    const std::vector<std::string> lines = {
+        file.entryName + "\t" + file.digest + "\t-5",
+        file.entryName + "\tnot a digest\t100",
+        "..\\" + file.entryName + "\t" + file.digest + "\t100",
+        "a line of text without a tab",
+    };
+    const std::string folder = Publish({file}, lines);
+    const HostRun run = RunJobs({server_.Url("/" + folder + "/list.txt")});
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? "" : run.lines.back());
+
+    std::vector<Notice> expected = {Note(VU_EVENT_JOB_STARTED, 0, 0)};
+    Append(expected, AnalysisNotices(std::vector<std::string>(lines.size())));
+    expected.push_back(Note(VU_EVENT_JOB_ENDED, VU_RESULT_LIST_LINES_REFUSED, 0,
+                            "Package list lines refused: 3"));
+    EXPECT_EQ(Notices(run, 1), expected);
+    EXPECT_TRUE(RequestsFor(file).empty());
+    const auto uploads = server_.Uploads(reportPath_);
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_FALSE(uploads[0].parts.empty());
+    const std::string& report = uploads[0].parts[0].data;
+    EXPECT_NE(report.find("Invalid size in the package list: " + lines[0]), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\t234885123\tPackage list lines refused: 3"), std::string::npos)
+        << report;
 }
 
 }  // namespace

@@ -256,6 +256,7 @@ TEST_F(FileAnalysisTest, UnsafeNamesAndInvalidDigestsAreReportedAndNeverTouched)
     ASSERT_TRUE(job.AnalyseFiles());
     EXPECT_EQ(job.NeededNames(), std::vector<std::string>{"good.dll"});
     EXPECT_EQ(test::ReadFileBytes(outside), kOther) << "nothing outside is deleted";
+    EXPECT_EQ(job.RefusedLineCount, refused.size());
     EXPECT_EQ(test::OfKinds(notices_, {0x01000003}),
               (std::vector<Notice>{{0x01000003, 7, 7, "good.dll"}}));
     for (const auto& line : refused) {
@@ -313,6 +314,81 @@ TEST_F(FileAnalysisTest, ATwoByteNameIsOneFolderAndItsRemovalTakesThatFile) {
     ASSERT_TRUE(job.AnalyseFiles());
     EXPECT_EQ(job.NeededNames(), std::vector<std::string>{name + "2"});
     EXPECT_FALSE(platform::FileExists(Work(name)));
+}
+
+// Lines over the length cap, and sizes that are negative without being the unknown-size marker,
+// are refused like unsafe names: logged, reported, counted, never acted on.
+TEST_F(FileAnalysisTest, OverlongLinesAndNegativeSizesAreRefusedAndCounted) {
+    auto& job = NewJob();
+    const std::string head = "a.dll\t" + D + "\t13\t";
+    const std::string longest = head + std::string(SizeCaps::kListLineBytes - head.size(), 'x');
+    ASSERT_EQ(longest.size(), SizeCaps::kListLineBytes);
+    struct Case {
+        std::string line;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<Case> cases{
+        {longest, ""},
+        {longest + "x", "Package list line longer than 65536 bytes, the cap on a line: "},
+        {"b.dll\t" + std::string(100'000, 'B'),
+         "Package list line longer than 65536 bytes, the cap on a line: "},
+        {"c.dll\t" + D + "\t-5", "Invalid size in the package list: "},
+        {"d.dll\t" + D + "\t-9223372036854775808", "Invalid size in the package list: "},
+        {"e.dll\t" + D + "\t$FFFFFFFFFFFFFFFB", "Invalid size in the package list: "},
+        {"f.dll\t" + D + "\t-1", ""},
+        {"g.dll\t" + D + "\t0", ""},
+        {"h.dll\t" + D + "\tunknown", ""},
+        {"i.dll\t" + D, ""},
+    };
+    std::string list;
+    for (const auto& c : cases) list += c.line + "\n";
+    SetPackageList(list);
+
+    ASSERT_TRUE(job.AnalyseFiles());
+    EXPECT_EQ(job.NeededNames(), (std::vector<std::string>{"a.dll", "f.dll", "g.dll", "h.dll",
+                                                           "i.dll"}));
+    EXPECT_EQ(job.RefusedLineCount, 5u);
+    // One error line per refusal, cut to the log text cap (the time stamp comes on top).
+    std::size_t refusalLines = 0;
+    for (const auto& line : job.ErrorLog()) {
+        if (line.find("Invalid size") == std::string::npos &&
+            line.find("longer than 65536") == std::string::npos) continue;
+        ++refusalLines;
+        const std::string text = line.substr(line.find("]\t") + 2);
+        EXPECT_LE(text.size(), SizeCaps::kLogTextBytes);
+    }
+    EXPECT_EQ(refusalLines, 5u);
+    for (const auto& c : cases) {
+        if (c.refusal.empty()) continue;
+        const std::string start = c.refusal + c.line.substr(0, 200);
+        EXPECT_NE(JobLogText().find(start), std::string::npos) << start;
+        EXPECT_NE(ErrorLogText().find(start), std::string::npos) << start;
+    }
+}
+
+TEST_F(FileAnalysisTest, OnlyTheFirstRefusalsAreListedAndTheRestCounted) {
+    auto& job = NewJob();
+    SizeCaps caps;
+    caps.listedRefusals = 2;
+    job.SetSizeCaps(caps);
+    std::string list;
+    for (int i = 0; i < 5; ++i) list += "bad" + std::to_string(i) + ".dll\tnot a digest\n";
+    list += "good.dll\t" + D;
+    SetPackageList(list);
+
+    ASSERT_TRUE(job.AnalyseFiles());
+    EXPECT_EQ(job.NeededNames(), std::vector<std::string>{"good.dll"});
+    EXPECT_EQ(job.RefusedLineCount, 5u);
+    // Error lines read "[date-time]\t<code>\t<text>".
+    std::vector<std::string> refusals;
+    for (const auto& line : job.ErrorLog()) {
+        const std::string afterStamp = line.substr(line.find("]\t") + 2);
+        refusals.push_back(afterStamp.substr(afterStamp.find('\t') + 1));
+    }
+    EXPECT_EQ(refusals, (std::vector<std::string>{
+                            "Invalid digest in the package list: bad0.dll\tnot a digest",
+                            "Invalid digest in the package list: bad1.dll\tnot a digest",
+                            "3 more refused package list lines are not listed"}));
 }
 
 TEST_F(FileAnalysisTest, AFolderInPlaceOfTheFileCountsAsMissing) {

@@ -43,7 +43,7 @@ std::int32_t VU_CALL RecordingCallback(std::int32_t kind, std::int32_t code, std
 
 // What a stage does when the driver calls it.
 enum class Act { ReturnTrue, ReturnFalse, StopThenTrue, StopThenFalse, RaiseUpdateError,
-                 RaiseStdError, RaiseOther, Block };
+                 RaiseStdError, RaiseOther, Block, RefuseTwoLines };
 
 // What the test sees of a job after it is gone.
 struct JobTrace {
@@ -79,6 +79,10 @@ private:
         case Act::Block:
             while (!trace_->released) platform::SleepMilliseconds(1);
             return !StopIsRequested();
+        case Act::RefuseTwoLines:
+            RejectListLine("Invalid digest in the package list", "a.dll\tXYZ");
+            RejectListLine("Invalid size in the package list", "b.dll\t" + std::string(32, 'A') + "\t-5");
+            return true;
         }
         return true;
     }
@@ -248,6 +252,52 @@ TEST_F(JobDriverTest, StageOrderStopCodesAndFinalNotification) {
         EXPECT_EQ(seen[1].value, c.finalValue);
         EXPECT_TRUE(seen[1].hasText);
         EXPECT_EQ(seen[1].text, c.finalText);
+    }
+}
+
+// A job that refused package list lines does the rest, then ends with a failure saying how many
+// it refused, unless a failure or a stop ended it first.
+TEST_F(JobDriverTest, RefusedLinesEndAJobThatDidTheRestWithTheirFailureCode) {
+    const std::vector<std::string> untilDownload = {"prepare", "list", "analyse", "download",
+                                                    "epilogue"};
+    const std::string refused = "Package list lines refused: 2";
+    const std::vector<DriverCase> cases = {
+        {"nothing else to update", {{"analyse", Act::RefuseTwoLines}}, 0, 0, 0, kAllStages,
+         0x0E001003, 0, refused},
+        {"two files updated", {{"analyse", Act::RefuseTwoLines}}, 2, 0, 0, kAllStages,
+         0x0E001003, 0, refused},
+        {"download only", {{"analyse", Act::RefuseTwoLines}}, 3, 0x10000000, 0, untilDownload,
+         0x0E001003, 0, refused},
+        {"the version check code stays the value", {{"analyse", Act::RefuseTwoLines}}, 1, 0,
+         0x000F,
+         {"prepare", "version", "list", "analyse", "download", "run", "patch", "installer",
+          "kept", "cleanup", "epilogue"},
+         0x0E001003, 2, refused},
+        {"a later failure is reported instead",
+         {{"analyse", Act::RefuseTwoLines}, {"run", Act::RaiseUpdateError}}, 1, 0, 0,
+         {"prepare", "list", "analyse", "download", "run", "epilogue"}, 0x0E000002, 0,
+         "Download List Fail"},
+        {"a stop is reported instead",
+         {{"analyse", Act::RefuseTwoLines}, {"download", Act::StopThenTrue}}, 1, 0, 0,
+         untilDownload, 0x0E000012, 0, kInterrupted},
+    };
+    std::int32_t context = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto trace = Start(c.acts, c.needed, c.flags, c.versionCheck, true, ++context);
+        PumpUntilFreed(*trace);
+        EXPECT_EQ(trace->stages, c.stages);
+        const auto seen = OfContext(context);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].kind, 0x0F000000);
+        EXPECT_EQ(seen[1].code, c.finalCode);
+        EXPECT_EQ(seen[1].value, c.finalValue);
+        EXPECT_EQ(seen[1].text, c.finalText);
+        ASSERT_FALSE(trace->errorLog.empty());
+        if (c.finalCode == 0x0E001003) {
+            EXPECT_NE(trace->errorLog.back().find("\t234885123\t" + refused), std::string::npos)
+                << trace->errorLog.back();
+        }
     }
 }
 

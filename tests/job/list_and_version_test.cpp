@@ -90,6 +90,42 @@ TEST_F(ListAndVersionTest, AListThatCannotBeFetchedEndsTheJob) {
         << ErrorLogText();
 }
 
+// A package list is capped in bytes (by the transfer) and in lines: over either cap, the job
+// ends as for a list that could not be fetched, with error lines naming the cap.
+TEST_F(ListAndVersionTest, AListOverItsByteOrLineCapEndsTheJobNamingTheCap) {
+    SizeCaps caps;
+    caps.textBodyBytes = 24;
+    caps.listLines = 3;
+    struct Case {
+        std::string body;
+        const char* capLine;  // nullptr: the list is taken
+    };
+    const std::vector<Case> cases{
+        {"a\tD\nb\tD\nc\tD", nullptr},
+        {"a\tD\nb\tD\nc\tD\r\n", nullptr},
+        {"a\tD\nb\tD\nc\tD\nd", "The package list has more than 3 lines, the cap on a package list"},
+        {"\n\n\n\n", "The package list has more than 3 lines, the cap on a package list"},
+        {std::string(25, 'x'), "The answer is longer than 24 bytes, the cap on a list or version file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto& job = NewJob();
+        job.SetSizeCaps(caps);
+        script_->Add({c.body});
+        const auto raised = test::ErrorUpdateOf([&] { job.FetchPackageList(); });
+        if (c.capLine == nullptr) {
+            EXPECT_EQ(raised, std::nullopt);
+            EXPECT_EQ(job.PackageList.size(), 3u);
+            EXPECT_EQ(ErrorLogText(), "");
+            continue;
+        }
+        EXPECT_EQ(raised, (test::Raised{0x0E000002, "Download List Fail"}));
+        EXPECT_TRUE(job.PackageList.empty());
+        EXPECT_NE(ErrorLogText().find(c.capLine), std::string::npos) << ErrorLogText();
+        EXPECT_NE(JobLogText().find(c.capLine), std::string::npos) << JobLogText();
+    }
+}
+
 TEST_F(ListAndVersionTest, TheServerVersionRangeDecidesByTextComparison) {
     struct Case {
         const char* version;

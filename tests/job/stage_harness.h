@@ -59,6 +59,7 @@ public:
     using TDownloadThread::NeedList;
     using TDownloadThread::PackageList;
     using TDownloadThread::Port;
+    using TDownloadThread::RefusedLineCount;
     using TDownloadThread::RetryPort;
 
     // The names in NeedList order.

@@ -82,6 +82,42 @@ TEST_F(ErrorReportUploadTest, TheReportCarriesTheFileAndItsFieldsInOrderOnAClien
     }
 }
 
+// The report sent never passes its cap: a longer log keeps its whole first lines, then a marker
+// line naming the file's size.
+TEST_F(ErrorReportUploadTest, ALogOverTheReportCapIsSentCutToWholeLinesAndAMarker) {
+    constexpr std::size_t kCap = 300;
+    SizeCaps caps;
+    caps.reportBytes = kCap;
+    worker.SetSizeCaps(caps);
+    std::string errorLines;
+    for (int i = 0; i < 40; ++i) errorLines += "[2026-12-11 10:00:00]\t   7\tfailure " + std::to_string(i) + "\r\n";
+    const std::string big = kHeader + errorLines;
+    ASSERT_GT(big.size(), kCap);
+    const std::string exact = big.substr(0, kCap);
+
+    for (const auto& content : {exact, big}) {
+        SCOPED_TRACE(content.size());
+        const auto postsBefore = script->Posts().size();
+        test::WriteFileBytes(errPath, content);
+        Upload();
+        const auto posts = script->Posts();
+        ASSERT_EQ(posts.size(), postsBefore + 1);
+        const std::string& sent = posts.back().parts[0].content;
+        EXPECT_LE(sent.size(), kCap);
+        if (content.size() <= kCap) {
+            EXPECT_EQ(sent, content);
+            continue;
+        }
+        const std::string marker = "[report cut from " + std::to_string(big.size()) + " bytes]\r\n";
+        ASSERT_GT(sent.size(), marker.size());
+        const std::string kept = sent.substr(0, sent.size() - marker.size());
+        EXPECT_EQ(sent.substr(kept.size()), marker);
+        EXPECT_EQ(big.substr(0, kept.size()), kept);
+        EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
+        EXPECT_GT(kept.size() + 50, kCap - marker.size()) << "only the last partial line is dropped";
+    }
+}
+
 TEST_F(ErrorReportUploadTest, AFailedUploadIsLoggedOnceEachWayWithCodeZero) {
     test::WriteFileBytes(errPath, kHeader + "[2026-12-11 10:00:00]\t   7\tfailure\r\n");
     script->FailPosts(test::SocketFailure(10061, "Connection refused"));

@@ -92,37 +92,34 @@ TEST_F(LogFilesTest, TheErrorLogIsSavedWithItsHeaderAndAppendedWithoutRoll) {
 }
 
 // A job log file's size decides whether a save appends or rolls it aside first; RollLogFile
-// deletes it only after the same roll.
+// deletes it only after the same roll. A log larger than 5,242,880 bytes is rolled whatever its
+// size, replacing an earlier backup.
 struct RollCase {
     std::size_t size;
     bool rolled;
 };
 
-TEST_F(LogFilesTest, OnlyAFileStrictlyInsideTheWindowIsRolledAside) {
+TEST_F(LogFilesTest, AFileLargerThanTheRollSizeIsRolledAsideWhateverItsSize) {
     const std::vector<RollCase> cases{
-        {100, false},        {5'242'880, false},  {5'242'882, true},
-        {6'000'000, true},   {10'485'758, true},  {10'485'760, false},
-        {12'000'000, false},
+        {100, false}, {5'242'880, false}, {5'242'881, true}, {10'485'760, true}, {20'000'000, true},
     };
     worker.AddJobLogLine("this job");
     const std::string newLines = JoinLines(worker.JobLog());
+    const std::string earlierBackup = "an earlier backup\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string old = LogContentOfSize(c.size);
-        platform::RemoveFile(logPath + ".bk");
+        test::WriteFileBytes(logPath + ".bk", earlierBackup);
         test::WriteFileBytes(logPath, old);
         worker.SaveJobLog(logPath);
-        EXPECT_EQ(test::ReadFileBytes(logPath), c.rolled ? newLines : old + newLines);
-        EXPECT_EQ(platform::FileExists(logPath + ".bk"), c.rolled);
-        if (c.rolled) {
-            EXPECT_EQ(test::ReadFileBytes(logPath + ".bk"), old);
-        }
+        EXPECT_TRUE(test::ReadFileBytes(logPath) == (c.rolled ? newLines : old + newLines));
+        EXPECT_TRUE(test::ReadFileBytes(logPath + ".bk") == (c.rolled ? old : earlierBackup));
 
-        platform::RemoveFile(logPath + ".bk");
+        test::WriteFileBytes(logPath + ".bk", earlierBackup);
         test::WriteFileBytes(logPath, old);
         TCustomDownloadThread::RollLogFile(logPath);
         EXPECT_EQ(platform::FileExists(logPath), !c.rolled);
-        EXPECT_EQ(platform::FileExists(logPath + ".bk"), c.rolled);
+        EXPECT_TRUE(test::ReadFileBytes(logPath + ".bk") == (c.rolled ? old : earlierBackup));
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/date_time.h"
+#include "support/ansi_charset.h"
 #include "test_worker.h"
+#include "transfer/log_text.h"
 
 namespace vu {
 namespace {
@@ -69,6 +71,80 @@ TEST_F(LogLinesTest, TheErrorLogHeaderIsSixHashLinesNamingProductVersionDateAndM
     EXPECT_TRUE(log[3] == "#\tDate:" + before || log[3] == "#\tDate:" + after) << log[3];
     EXPECT_EQ(log[4], "#\tMac:00-0C-29-AB-CD-EF");
     EXPECT_EQ(log[5], rule);
+}
+
+// One line's text in the logs is capped: a longer text keeps its start and ends with a marker
+// naming its full size, all within the cap.
+TEST_F(LogLinesTest, ATextOverTheLogCapIsCutWithAMarkerInBothLogs) {
+    constexpr std::size_t kCap = SizeCaps::kLogTextBytes;
+    const std::string fits(kCap, 'a');
+    const std::string over = std::string(kCap, 'b') + std::string(1'000'000, 'c');
+    const std::string marker = " [cut from " + std::to_string(over.size()) + " bytes]";
+    const std::string cut = std::string(kCap - marker.size(), 'b') + marker;
+
+    worker.AddJobLogLine(fits);
+    worker.AddJobLogLine(over);
+    worker.AddErrorLogLine(over, 1);
+    worker.AddErrorLogLine(over, 0);
+    worker.AddErrorLine(fits, 7);
+
+    ASSERT_EQ(worker.JobLog().size(), 2u);
+    EXPECT_EQ(test::SplitStamp(worker.JobLog()[0]).text, fits);
+    EXPECT_EQ(test::SplitStamp(worker.JobLog()[1]).text, cut);
+    ASSERT_EQ(worker.ErrorLog().size(), 3u);
+    EXPECT_EQ(worker.ErrorLog()[0], "#\t" + cut);
+    EXPECT_EQ(test::SplitStamp(worker.ErrorLog()[1]).text, cut);
+    // The code field counts as part of the text the line adds.
+    const std::string codeMarker = " [cut from " + std::to_string(kCap + 5) + " bytes]";
+    EXPECT_EQ(test::SplitStamp(worker.ErrorLog()[2]).text,
+              "   7\t" + std::string(kCap - 5 - codeMarker.size(), 'a') + codeMarker);
+}
+
+TEST(CutToCapTest, NeverSplitsATwoByteCharacterNorPassesTheCap) {
+    // 淺 in code page 936: a lead byte and a second byte that is a backslash elsewhere.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "\x9C\x5C";
+    const std::string marker = " [cut from 200 bytes]";
+    const bool twoByte = AnsiCharset::System().IsLeadByte('\x9C');
+    for (const std::size_t cap : {200, 199, 60, 61, 22, 21, 5}) {
+        SCOPED_TRACE(cap);
+        const std::string cut = CutToCap(text, cap);
+        EXPECT_LE(cut.size(), cap);
+        if (cap >= text.size()) {
+            EXPECT_EQ(cut, text);
+            continue;
+        }
+        if (cap <= marker.size()) {
+            EXPECT_EQ(cut, marker.substr(0, cap));
+            continue;
+        }
+        const std::size_t room = cap - marker.size();
+        const std::size_t kept = twoByte ? room - room % 2 : room;
+        EXPECT_EQ(cut, text.substr(0, kept) + marker);
+    }
+}
+
+TEST(LogTextTest, SplittingUpToACountStopsAtTheFirstLineOverIt) {
+    const std::vector<std::tuple<std::string, std::size_t, bool>> cases{
+        {"a\nb\nc", 3, true}, {"a\nb\nc\n", 3, true}, {"a\nb\nc\nd", 3, false},
+        {"a\nb\nc\n\n", 3, false}, {"", 0, true}, {"\r\n", 0, false},
+    };
+    for (const auto& [text, maxLines, fits] : cases) {
+        SCOPED_TRACE(text);
+        const auto lines = SplitLinesUpTo(text, maxLines);
+        ASSERT_EQ(lines.has_value(), fits);
+        if (fits) {
+            EXPECT_EQ(*lines, SplitLines(text));
+        }
+    }
+}
+
+TEST(LogTextTest, CrLfLineEndsAreThoseOfTheSplitAndJoinedLines) {
+    for (const std::string text : {"", "a", "a\r\nb", "a\n\n", "\r\n", "a\rb\r\r\nc\n",
+                                   "\n\r", "x\r"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(WithCrLfLineEnds(text), JoinLines(SplitLines(text)));
+    }
 }
 
 }  // namespace

@@ -137,6 +137,36 @@ TEST_F(TransferRetryTest, EachKindOfFailureLeavesTheClientAsItsCauseRequires) {
     test::RemoveDiagnosticLog();
 }
 
+// A list or version file body is capped: one byte over the cap fails the transfer at once, with
+// a line naming the cap and no further attempt (the server would send the same again).
+TEST_F(TransferRetryTest, ATextBodyOverItsCapFailsTheTransferWithoutAnotherAttempt) {
+    SizeCaps caps;
+    caps.textBodyBytes = 10;
+    for (const std::size_t size : {10, 11, 4000}) {
+        SCOPED_TRACE(size);
+        auto script = HttpScript::Make();
+        TestWorker worker(script->Factory());
+        worker.SetSizeCaps(caps);
+        script->Add({std::string(size, 'x'), std::nullopt, {}});
+        script->Add({"never fetched", std::nullopt, {}});
+        bool success = false;
+        std::string body = "stale";
+        worker.HttpGetText(kUrl, kRetryUrl, kLabel, success, body);
+
+        const bool fits = size <= caps.textBodyBytes;
+        EXPECT_EQ(success, fits);
+        EXPECT_EQ(body, fits ? std::string(size, 'x') : "");
+        EXPECT_EQ(script->Gets().size(), 1u);
+        const std::vector<std::string> failures{
+            kLabel + "(" + kUrl + ")\tThe answer is longer than 10 bytes, the cap on a list or version file"};
+        EXPECT_EQ(test::TextsOf(worker.JobLog()), fits ? std::vector<std::string>{} : failures);
+        EXPECT_EQ(worker.ErrorLog().size(), fits ? 0u : 1u);
+        // The connection was left in the middle of the body.
+        EXPECT_EQ(script->Disconnects(0), fits ? 0 : 1);
+    }
+    test::RemoveDiagnosticLog();
+}
+
 TEST_F(TransferRetryTest, RecreatingTheClientAppliesTheRequestedRedirectSetting) {
     worker.RecreateHttpClient(false);
     EXPECT_EQ(script->Creations(), 2);

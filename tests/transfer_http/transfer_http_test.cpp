@@ -73,6 +73,38 @@ TEST_F(TransferHttpTest, AResetFirstAttemptIsLoggedAndTheRetryFetchesTheWholeBod
     EXPECT_FALSE(requests[0].HasHeader("Range"));
 }
 
+// A list body of 10 MB, announced or not: the transfer stops reading once the cap is passed
+// and makes no further attempt. (Wine's WinINet, closing a request whose length it knows, still
+// reads on what arrives at once, to keep the connection; that costs time, not memory, so the body
+// is not made larger.)
+TEST_F(TransferHttpTest, ATextBodyOverItsCapIsNeverReadBeyondIt) {
+    SizeCaps caps;
+    caps.textBodyBytes = 65'536;
+    worker.SetSizeCaps(caps);
+    for (const std::string faults : {"", "/fault/nolength=1"}) {
+        SCOPED_TRACE(faults);
+        const std::string path = faults + "/_gen/10000000/" + TestServer::UniqueName("hugelist");
+        bool success = true;
+        std::string body = "stale";
+        worker.HttpGetText(Server().Url(path), Server().SecondUrl(path), "[GetPlist Err]", success,
+                           body);
+        EXPECT_FALSE(success);
+        EXPECT_EQ(body, "");
+        ASSERT_FALSE(worker.JobLog().empty());
+        EXPECT_EQ(TextAfterStamp(worker.JobLog().back()),
+                  "[GetPlist Err](" + Server().Url(path) +
+                      ")\tThe answer is longer than 65536 bytes, the cap on a list or version file");
+        EXPECT_EQ(Server().Log(path).size(), 1u);
+    }
+    // The worker's client still serves the next transfer.
+    const std::string next = "/_gen/1000/" + TestServer::UniqueName("nextlist");
+    bool success = false;
+    std::string body;
+    worker.HttpGetText(Server().Url(next), Server().SecondUrl(next), "[GetPlist Err]", success, body);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(body, GeneratedBytes(0, 1000));
+}
+
 TEST_F(TransferHttpTest, AStreamTransferAsksForTheRestAndWritesItAfterTheStart) {
     const std::string path = "/_gen/5000/" + TestServer::UniqueName("stream");
     const std::string filePath = folder / "part.temp";
