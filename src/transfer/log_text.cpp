@@ -5,7 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "support/ansi_charset.h"
+#include "platform/code_page.h"
 #include "support/ini_storage.h"
 
 namespace vu {
@@ -64,7 +64,7 @@ std::string CutToCap(std::string_view text, std::size_t cap) {
     const std::string marker = " [cut from " + std::to_string(text.size()) + " bytes]";
     if (marker.size() >= cap) return marker.substr(0, cap);
     const std::size_t room = cap - marker.size();
-    const AnsiCharset charset = AnsiCharset::System();
+    const AnsiCharset charset = platform::SystemAnsiCharset();
     std::size_t kept = 0;
     while (kept < room) {
         const std::size_t length = charset.CharLength(text, kept);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/date_time.h"
-#include "support/ansi_charset.h"
+#include "platform/code_page.h"
 #include "test_worker.h"
 #include "transfer/log_text.h"
 
@@ -105,7 +105,7 @@ TEST(CutToCapTest, NeverSplitsATwoByteCharacterNorPassesTheCap) {
     std::string text;
     for (int i = 0; i < 100; ++i) text += "\x9C\x5C";
     const std::string marker = " [cut from 200 bytes]";
-    const bool twoByte = AnsiCharset::System().IsLeadByte('\x9C');
+    const bool twoByte = platform::SystemAnsiCharset().IsLeadByte('\x9C');
     for (const std::size_t cap : {200, 199, 60, 61, 22, 21, 5}) {
         SCOPED_TRACE(cap);
         const std::string cut = CutToCap(text, cap);
