@@ -105,12 +105,14 @@ public:
                         throw HttpError(HttpFailure::Protocol, 0, 0,
                                         "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
                     if (events.onRedirect) events.onRedirect(location);
+                    CheckRedirect(url, location);
                     url = location;
                     continue;
                 }
             }
             if (status >= 400) throw HttpError(HttpFailure::Status, 0, status, StatusLine(handle, status));
-            if (events.onResponse) events.onResponse(status);
+            if (events.onResponse)
+                events.onResponse(HttpResponseHead{status, QueryText(handle, HTTP_QUERY_CONTENT_RANGE)});
             HttpProgress progress(events.onWork);
             progress.Start(ContentLength(handle));
             ReadBody(handle, url, progress.ContentLength(), watchdog, [&](const char* data, std::size_t size) {
