@@ -9,6 +9,7 @@
 
 #include "platform/date_time.h"
 #include "platform/thread.h"
+#include "support/background_md5.h"
 #include "support/diagnostic_log.h"
 #include "support/mac_address.h"
 #include "text/ascii.h"
@@ -165,10 +166,11 @@ bool TCustomDownloadThread::HttpGetStream(const std::string& url, const std::str
         transferRangeStart_ = position;
         transferEnd_ = position;
         transferDigestMismatched_ = false;
-        std::optional<Md5Context> digest;
+        // The digest is computed beside the transfer, from the bytes as they are written.
+        std::optional<BackgroundMd5> digest;
         if (verify) {
             if (position != 0 && !prefix) StreamDigest(stream, position, prefix.emplace());
-            digest = position == 0 ? Md5Context() : *prefix;
+            digest.emplace(position == 0 ? Md5Context() : *prefix);
         }
         stream.Seek(position);
         platform::HttpGetRequest ranged = request;
