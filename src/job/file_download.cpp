@@ -98,7 +98,7 @@ bool TDownloadThread::DownloadFiles() {
                                address + "/" + retryAddress,
                            false);
         {
-            std::int64_t startPosition = found.resumeAt;
+            std::int64_t startPosition = 0;
             platform::File file = OpenTempFile(entry, paths.workDir, tempPath, found, startPosition);
             DownloadStartTick = Clock.tickCount();
             SetTransferEvents(nullptr, [this](std::int64_t workCount, std::int64_t length) {
