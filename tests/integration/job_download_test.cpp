@@ -638,7 +638,8 @@ TEST_F(JobDownloadTest, DownloadOnlyJobNeverReportsAWrongFileAsUpdated) {
             EXPECT_FALSE(platform::FileExists(CachePath(file))) << "a file that never matched";
         }
         const auto requests = RequestsFor(file);
-        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(requests.size(), c.requests);
+        if (requests.size() != c.requests) continue;
         EXPECT_EQ(requests[0].Header("Range"), c.firstRange ? c.firstRange : "");
         for (std::size_t r = 1; r < requests.size(); ++r) EXPECT_FALSE(requests[r].HasHeader("Range"));
     }
