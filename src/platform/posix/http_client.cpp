@@ -1,7 +1,8 @@
 // The HTTP client on Linux: libcurl, driven through a multi handle so that Disconnect from
 // another thread wakes the transfer at once (curl_multi_wakeup) instead of waiting for the next
 // progress callback. One easy handle and one multi handle (holding the connection cache) per
-// client; redirects are followed here, not by curl, so that onRedirect sees each location first.
+// client; redirects are followed here, not by curl, so that onRedirect sees each location first
+// and one that leaves https is refused.
 // The same loop that waits for Disconnect ends a transfer that makes no progress for too long.
 
 #include "platform/http_client.h"

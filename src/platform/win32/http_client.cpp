@@ -1,5 +1,6 @@
 // The HTTP client on Windows: WinINet in synchronous mode. Redirects are not followed by WinINet
-// (INTERNET_FLAG_NO_AUTO_REDIRECT) but here, so that onRedirect sees each location first.
+// (INTERNET_FLAG_NO_AUTO_REDIRECT) but here, so that onRedirect sees each location first and one
+// that leaves https is refused.
 // Disconnect closes the request and connection handles from the calling thread, which ends a
 // blocking WinINet call on the worker; a mutex around the handles keeps the two threads from
 // closing one handle twice. WinINet's own receive time-outs do not end a body that stalls, so a
