@@ -13,6 +13,7 @@
 #include "job/job_clock.h"
 #include "job/status_codes.h"
 #include "platform/file.h"
+#include "support/md5.h"
 #include "support/ne_ini_file.h"
 #include "transfer/syn_download_thread.h"
 
@@ -65,7 +66,7 @@ protected:
     // refused a line ends with a failure once it has done the rest.
     void RejectListLine(const std::string& reason, const std::string& line);
 
-    // The redirect handler of the package list fetch: the download base follows the list.
+    // After the package list arrived through a redirect: the download base follows the list.
     void OnListRedirect(const std::string& location);
     // The work handler of file transfers: progress, the range record, speed and the limiter.
     void OnDownloadProgress(std::int64_t workCount, std::int64_t contentLength);
@@ -97,10 +98,26 @@ private:
                   const std::string& digest, std::int64_t size, const std::string& workDir);
     // Logs and reports a path below the working folder that is refused for a link on its way.
     void ReportLinkedPath(const std::string& path);
-    // Opens the entry's temporary file below the working folder and returns where its transfer
-    // starts.
+    // What an earlier transfer left of an entry's temporary file.
+    struct TempFileState {
+        bool exists = false;
+        bool complete = false;      // it has the listed digest
+        bool tooLong = false;       // longer than the listed size
+        std::int64_t resumeAt = 0;  // where a transfer into it starts
+    };
+    // Reads the temporary file once: whether it is complete, where a transfer resumes it, and
+    // (in prefix) the digest state of its bytes before that position.
+    TempFileState ReadTempFile(const TFileInfo& entry, const std::string& tempPath,
+                               Md5Context& prefix);
+    // Opens the entry's temporary file below the working folder (cut to nothing when it was
+    // too long) and returns where its transfer starts.
     platform::File OpenTempFile(const TFileInfo& entry, const std::string& workDir,
-                                const std::string& tempPath, std::int64_t& startPosition);
+                                const std::string& tempPath, const TempFileState& found,
+                                std::int64_t& startPosition);
+    // Deletes a temporary file that its transfers left with another digest, and its range
+    // record.
+    void DiscardTempFile(const TFileInfo& entry, const std::string& workDir,
+                         const std::string& tempPath);
     void EraseRangeSection(const std::string& digest, bool alsoDiagnosticLog);
     // The speed limiter: pauses while the current transfer's average rate is above the limit.
     void HoldToSpeedLimit(std::int64_t workCount);
@@ -109,8 +126,5 @@ private:
 // The request's switches: a stage runs when the low four bits of its field are all set.
 bool SwitchIsOn(std::uint16_t value);
 
-// True when a file exists at path and its MD5 is the digest (hexadecimal, either case); a file
-// that exists but cannot be read raises.
-bool IsAlreadyDownloaded(const std::string& path, const std::string& digest);
 
 }  // namespace vu

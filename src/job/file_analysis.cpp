@@ -38,10 +38,6 @@ bool FileHasDigest(const std::string& path, const std::string& digest) {
 
 }  // namespace
 
-bool IsAlreadyDownloaded(const std::string& path, const std::string& digest) {
-    return FileHasDigest(path, digest);
-}
-
 bool TDownloadThread::AnalyseFiles() {
     const std::string workDir = WorkDir();
     const auto lineCount = static_cast<std::int32_t>(PackageList.size());

@@ -1,6 +1,7 @@
 // The download stage: every needed entry fetched into its temporary file below the cache folder,
 // resumed from the range record, skipped when its digest already matches, with progress, the
-// measured speed and the speed limit.
+// measured speed and the speed limit. A transfer must end at the listed size; in a download-only
+// job it must also end with the listed digest, checked as the bytes arrive.
 
 #include "job/download_thread.h"
 
@@ -17,7 +18,9 @@
 #include "support/file_helpers.h"
 #include "support/integer_text.h"
 #include "support/path_helpers.h"
+#include "support/md5.h"
 #include "support/url_helpers.h"
+#include "text/ascii.h"
 
 namespace vu {
 
@@ -77,7 +80,9 @@ bool TDownloadThread::DownloadFiles() {
         ClearReadOnly(folder);
         ClearReadOnly(tempPath);
 
-        if (IsAlreadyDownloaded(tempPath, entry.Digest)) {
+        Md5Context prefix;
+        const TempFileState found = ReadTempFile(entry, tempPath, prefix);
+        if (found.complete) {
             entry.Downloaded = true;
             Notify(status::kDownloadFileDone, index + 1, count, entry.LocalName.c_str());
             EraseRangeSection(entry.Digest, true);
@@ -94,16 +99,31 @@ bool TDownloadThread::DownloadFiles() {
                            false);
         {
             std::int64_t startPosition = 0;
-            platform::File file = OpenTempFile(entry, paths.workDir, tempPath, startPosition);
+            platform::File file = OpenTempFile(entry, paths.workDir, tempPath, found, startPosition);
             DownloadStartTick = Clock.tickCount();
             SetTransferEvents(nullptr, [this](std::int64_t workCount, std::int64_t length) {
                 OnDownloadProgress(workCount, length);
             });
-            // A listed size bounds the file: a server sending more fails the attempt.
+            // A listed size is the file's: a server sending more or less fails the attempt. A
+            // download-only job has no later check, so its transfers also check the digest.
+            StreamExpectation expected;
+            expected.size = entry.Size;
+            if (DownloadOnly) {
+                expected.digest = entry.Digest;
+                if (startPosition == found.resumeAt) expected.prefix = prefix;
+            }
             const bool fetched = HttpGetStream(address, retryAddress, kDownloadLabel, file,
-                                               startPosition, entry.Size);
+                                               startPosition, expected);
             SetTransferEvents(nullptr, nullptr);
-            if (!fetched) throw ErrorUpdate(CurrentFileName, status::kFileFailed);
+            if (!fetched) {
+                if (DownloadOnly && TransferDigestMismatched()) {
+                    file.Close();
+                    DiscardTempFile(entry, paths.workDir, tempPath);
+                }
+                throw ErrorUpdate(CurrentFileName, status::kFileFailed);
+            }
+            // The verified bytes end the file: an older, longer copy's tail goes.
+            if (DownloadOnly && file.Size() > TransferEnd()) file.Truncate(TransferEnd());
             entry.Downloaded = true;
             Notify(status::kDownloadFileDone, index + 1, count, entry.LocalName.c_str());
             EraseRangeSection(entry.Digest, false);
@@ -118,22 +138,43 @@ bool TDownloadThread::DownloadFiles() {
     return PlaceFiles();
 }
 
+TDownloadThread::TempFileState TDownloadThread::ReadTempFile(const TFileInfo& entry,
+                                                            const std::string& tempPath,
+                                                            Md5Context& prefix) {
+    TempFileState state;
+    if (!platform::FileExists(tempPath)) return state;
+    state.exists = true;
+    platform::File file = platform::File::Open(tempPath, platform::FileAccess::Read,
+                                               platform::FileShare::Read,
+                                               platform::FileCreation::OpenExisting);
+    const std::int64_t size = file.Size();
+    // A file longer than listed is no earlier part of the listed one: it starts afresh.
+    state.tooLong = entry.Size >= 0 && size > entry.Size;
+    state.resumeAt = ReadPosition(*RangeIni, entry.Digest, kStartRangeKey);
+    if (state.resumeAt < 0 || state.resumeAt > size || state.tooLong) state.resumeAt = 0;
+    state.complete = EqualsIgnoringAsciiCase(DigestToHex(StreamDigest(file, state.resumeAt, prefix)),
+                                             entry.Digest);
+    return state;
+}
+
 platform::File TDownloadThread::OpenTempFile(const TFileInfo& entry, const std::string& workDir,
                                              const std::string& tempPath,
+                                             const TempFileState& found,
                                              std::int64_t& startPosition) {
     try {
-        if (!platform::FileExists(tempPath)) {
+        if (!found.exists) {
             startPosition = 0;
             return platform::File::OpenBelow(workDir, tempPath, platform::FileAccess::ReadWrite,
                                              platform::FileShare::Read,
                                              platform::FileCreation::CreateAlways);
         }
-        // An earlier transfer's bytes stay: the file is opened without truncating it.
+        // An earlier transfer's bytes stay: the file is opened without truncating it, unless it
+        // is longer than the listed file.
         platform::File file = platform::File::OpenBelow(
             workDir, tempPath, platform::FileAccess::ReadWrite, platform::FileShare::Read,
             platform::FileCreation::OpenExisting);
-        startPosition = ReadPosition(*RangeIni, entry.Digest, kStartRangeKey);
-        if (startPosition < 0 || startPosition > file.Size()) startPosition = 0;
+        if (found.tooLong) file.Truncate(0);
+        startPosition = found.resumeAt > file.Size() ? 0 : found.resumeAt;
         RangeIni->WriteString(entry.Digest, kPreStartRangeKey, std::to_string(startPosition));
         return file;
     } catch (const std::exception& error) {
@@ -143,6 +184,17 @@ platform::File TDownloadThread::OpenTempFile(const TFileInfo& entry, const std::
         AddCurrentErrorLine(text);
         throw ErrorUpdate(FileNamePart(entry.LocalName), status::kFileFailed);
     }
+}
+
+void TDownloadThread::DiscardTempFile(const TFileInfo& entry, const std::string& workDir,
+                                      const std::string& tempPath) {
+    ClearReadOnly(tempPath);
+    platform::RemoveFileBelow(workDir, tempPath);
+    EraseRangeSection(entry.Digest, false);
+    const std::string text = "Deleted " + tempPath + ": it does not have the listed MD5 " +
+                             entry.Digest;
+    AddJobLogLine(text);
+    AddCurrentErrorLine(text);
 }
 
 void TDownloadThread::EraseRangeSection(const std::string& digest, bool alsoDiagnosticLog) {

@@ -1,5 +1,5 @@
 // The first stages of a job: the records opened and the download base set, then the package
-// list fetched, with a redirect moving the download base along.
+// list fetched, with the redirect of the attempt that delivered it moving the download base.
 
 #include "job/download_thread.h"
 
@@ -52,7 +52,7 @@ bool TDownloadThread::FetchPackageList() {
     }
     WriteDiagnosticLog("[ListUrl]" + address, false);
 
-    SetTransferEvents([this](const std::string& location) { OnListRedirect(location); }, nullptr);
+    SetTransferEvents(nullptr, nullptr);
     SetErrorCode(status::kListFailed);
     bool fetched = false;
     std::string text;
@@ -68,6 +68,8 @@ bool TDownloadThread::FetchPackageList() {
         throw ErrorUpdate(kListFailedMessage, status::kListFailed);
     }
     PackageList = std::move(*lines);
+    // Only where the list came from: a failed attempt's redirect leads nowhere.
+    if (!TransferRedirectedTo().empty()) OnListRedirect(TransferRedirectedTo());
     return false;
 }
 

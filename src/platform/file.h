@@ -54,6 +54,8 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
     void SeekToEnd();
+    // Cuts the file to `size` bytes and leaves the position there.
+    void Truncate(std::int64_t size);
     // Makes the data written so far durable on the disk, raising on failure.
     void Sync();
     // Closes now, raising when the close fails (a write that the OS deferred may fail here).

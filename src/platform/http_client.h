@@ -59,15 +59,21 @@ struct HttpGetRequest {
     std::int64_t rangeStart = 0;  // nonzero: "Range: bytes=<start>-"
 };
 
+// The head of the answer whose body is about to be delivered.
+struct HttpResponseHead {
+    int status = 0;
+    std::string contentRange;  // the Content-Range header as sent; empty when there is none
+};
+
 struct HttpEvents {
     // Told each redirect's new location before it is followed; may change it.
     std::function<void(std::string& location)> onRedirect;
     // Running byte count of the body and its content length (-1 when unknown); at most about
     // twenty calls a second, plus one when the body is complete.
     std::function<void(std::int64_t bytesSoFar, std::int64_t contentLength)> onWork;
-    // Told the status of the answer whose body is delivered (below 400, no redirect followed),
-    // before any of its body.
-    std::function<void(int status)> onResponse;
+    // Told the head of the answer whose body is delivered (below 400, no redirect followed),
+    // before any of its body; raising fails the request.
+    std::function<void(const HttpResponseHead& head)> onResponse;
 };
 
 struct MultipartPart {
@@ -82,7 +88,7 @@ public:
     static std::unique_ptr<HttpClient> Create(const HttpTimeouts& timeouts = {});
     virtual ~HttpClient() = default;
 
-    // Redirects are followed (at most 15) unless switched off.
+    // Redirects are followed (at most 15, never from https to http) unless switched off.
     virtual void SetFollowRedirects(bool follow) = 0;
 
     // Performs a GET and hands each piece of the body to `body`, on the calling thread. Raises

@@ -1,5 +1,7 @@
 #include "platform/http_url.h"
 
+#include "platform/http_client.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -118,6 +120,14 @@ std::string ResolveHttpLocation(const std::string& base, const std::string& loca
     if (fragment != std::string::npos) tail.erase(fragment);
     if (path[0] != '/') path = basePath.substr(0, basePath.rfind('/') + 1) + path;
     return prefix + RemoveDotSegments(path) + tail;
+}
+
+void CheckRedirect(const std::string& from, const std::string& to) {
+    const std::optional<UrlParts> source = SplitAbsoluteUrl(from);
+    if (!source || !IsHttps(source->scheme)) return;
+    const std::optional<UrlParts> target = SplitAbsoluteUrl(to);
+    if (target && IsHttps(target->scheme)) return;
+    throw HttpError(HttpFailure::Protocol, 0, 0, "Refused a redirect that leaves https: " + to);
 }
 
 }  // namespace vu::platform

@@ -1,6 +1,6 @@
 #pragma once
 // URL handling of the two HTTP clients: the parts of a request's URL, its default port, and the
-// target of a redirect.
+// target of a redirect and whether it may be followed.
 
 #include <string>
 
@@ -23,6 +23,10 @@ std::string ApplyDefaultPort(const std::string& url, int port);
 // The absolute URL a Location value names, resolved against the URL it came from (absolute,
 // scheme-relative "//host/...", absolute-path "/..." and relative "a/b", "../c", "?q").
 std::string ResolveHttpLocation(const std::string& base, const std::string& location);
+
+// Raises HttpError (a protocol failure) when a redirect from `from` to `to` would leave https:
+// the request would go on in the clear. Both clients call it before they follow a redirect.
+void CheckRedirect(const std::string& from, const std::string& to);
 
 // Redirect statuses the clients follow.
 inline bool IsRedirectStatus(int status) {

@@ -133,18 +133,27 @@ Md5Digest Md5Context::Finish() {
 }
 
 Md5Digest StreamDigest(platform::Stream& stream) {
+    Md5Context unused;
+    return StreamDigest(stream, 0, unused);
+}
+
+Md5Digest StreamDigest(platform::Stream& stream, std::int64_t prefixLength, Md5Context& prefix) {
     Md5Context context;
+    prefix = context;
     const std::int64_t size = stream.Size();
     const std::int64_t saved = stream.Position();
     try {
         stream.Seek(0);
         std::vector<std::uint8_t> buffer(kReadBlockSize);
         for (std::int64_t total = 0; total < size;) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadBlockSize, size - total));
+            // A read stops at the end of the prefix, so that its state can be taken there.
+            const std::int64_t until = total < prefixLength ? std::min(prefixLength, size) : size;
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadBlockSize, until - total));
             const std::size_t got = stream.Read(buffer.data(), want);
             if (got == 0) break;
             context.Add(buffer.data(), got);
             total += static_cast<std::int64_t>(got);
+            if (total <= prefixLength) prefix = context;
         }
     } catch (...) {
         try {

@@ -2,14 +2,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/date_time.h"
 #include "platform/thread.h"
+#include "support/background_md5.h"
 #include "support/diagnostic_log.h"
 #include "support/mac_address.h"
 #include "transfer/log_text.h"
+#include "text/ascii.h"
 
 namespace vu {
 namespace {
@@ -33,6 +37,24 @@ public:
         : std::runtime_error("The answer is longer than " + std::to_string(cap) +
                              " bytes, the cap on a list or version file") {}
 };
+
+// The first byte a Content-Range value ("bytes <first>-<last>/<size>") names; -1 when it names
+// none.
+std::int64_t RangeStartOf(std::string_view contentRange) {
+    constexpr std::string_view kUnit = "bytes ";
+    if (!StartsWithIgnoringAsciiCase(contentRange, kUnit)) return -1;
+    std::int64_t first = 0;
+    std::size_t index = kUnit.size();
+    const std::size_t digitsStart = index;
+    constexpr std::int64_t kMaxBeforeDigit = (std::numeric_limits<std::int64_t>::max() - 9) / 10;
+    for (; index < contentRange.size() && contentRange[index] >= '0' && contentRange[index] <= '9';
+         ++index) {
+        if (first > kMaxBeforeDigit) return -1;
+        first = first * 10 + (contentRange[index] - '0');
+    }
+    const bool named = index > digitsStart && index < contentRange.size() && contentRange[index] == '-';
+    return named ? first : -1;
+}
 
 }  // namespace
 
@@ -136,46 +158,87 @@ void TCustomDownloadThread::HttpGetText(const std::string& url, const std::strin
         });
         body = std::move(received);
     };
-    success = RunAttempts(url, retryUrl, label, "\t", 0, getText);
+    success = RunAttempts(url, retryUrl, label, "\t", getText);
 }
 
 bool TCustomDownloadThread::HttpGetStream(const std::string& url, const std::string& retryUrl,
                                           const std::string& label, platform::Stream& stream,
-                                          std::int64_t startPosition, std::int64_t sizeLimit) {
-    const Attempt getIntoStream = [this, &stream, startPosition, sizeLimit](
-                                      platform::HttpClient& client,
+                                          std::int64_t startPosition,
+                                          const StreamExpectation& expected) {
+    const bool verify = !expected.digest.empty();
+    // Where the next attempt writes from: the start position, until an attempt shows that the
+    // bytes before it cannot be trusted.
+    std::int64_t attemptStart = startPosition;
+    std::optional<Md5Context> prefix = expected.prefix;
+    transferDigestMismatched_ = false;
+    const Attempt getIntoStream = [&](platform::HttpClient& client,
                                       const platform::HttpGetRequest& request,
                                       const platform::HttpEvents& events) {
-        // Every attempt writes again from the start position; the stream is never truncated.
-        std::int64_t position = startPosition;
+        // Every attempt writes again from its start; the stream is never truncated.
+        std::int64_t position = attemptStart;
         transferRangeStart_ = position;
+        transferEnd_ = position;
+        transferDigestMismatched_ = false;
+        // The digest is computed beside the transfer, from the bytes as they are written.
+        std::optional<BackgroundMd5> digest;
+        if (verify) {
+            if (position != 0 && !prefix) StreamDigest(stream, position, prefix.emplace());
+            digest.emplace(position == 0 ? Md5Context() : *prefix);
+        }
         stream.Seek(position);
+        platform::HttpGetRequest ranged = request;
+        ranged.rangeStart = position;
         platform::HttpEvents streamEvents = events;
-        streamEvents.onResponse = [&](int status) {
+        streamEvents.onResponse = [&](const platform::HttpResponseHead& head) {
+            if (head.status == kPartialContent) {
+                if (RangeStartOf(head.contentRange) == position) return;
+                // Another range would splice the file: nothing is written, and the next attempt
+                // fetches the whole of it.
+                attemptStart = 0;
+                throw std::runtime_error("The partial answer's range \"" + head.contentRange +
+                                         "\" does not start at byte " + std::to_string(position));
+            }
             // Appending a whole resource at the range start would splice two copies together.
-            if (position != 0 && status != kPartialContent) {
+            if (position != 0) {
                 position = 0;
                 transferRangeStart_ = 0;
                 stream.Seek(0);
+                if (verify) digest.emplace();
             }
         };
-        client.Get(request, streamEvents, [&](const char* data, std::size_t size) {
-            if (sizeLimit >= 0 && static_cast<std::int64_t>(size) > sizeLimit - position) {
+        client.Get(ranged, streamEvents, [&](const char* data, std::size_t size) {
+            if (expected.size >= 0 && static_cast<std::int64_t>(size) > expected.size - position) {
                 throw std::runtime_error("The answer is longer than the expected " +
-                                         std::to_string(sizeLimit) + " bytes");
+                                         std::to_string(expected.size) + " bytes");
             }
             stream.Write(data, size);
+            if (digest) digest->Add(data, size);
             position += static_cast<std::int64_t>(size);
+            transferEnd_ = position;
         });
+        if (expected.size >= 0 && position < expected.size) {
+            throw std::runtime_error("The answer ends at byte " + std::to_string(position) +
+                                     ", short of the expected " + std::to_string(expected.size) +
+                                     " bytes");
+        }
+        if (!digest) return;
+        const std::string actual = DigestToHex(digest->Finish());
+        if (!EqualsIgnoringAsciiCase(actual, expected.digest)) {
+            attemptStart = 0;
+            transferDigestMismatched_ = true;
+            throw std::runtime_error("The file's MD5 " + actual + " is not the expected " +
+                                     expected.digest);
+        }
     };
-    return RunAttempts(url, retryUrl, label, "", startPosition, getIntoStream);
+    return RunAttempts(url, retryUrl, label, "", getIntoStream);
 }
 
 bool TCustomDownloadThread::RunAttempts(const std::string& url, const std::string& retryUrl,
                                         const std::string& label, const char* messageSeparator,
-                                        std::int64_t rangeStart, const Attempt& attempt) {
+                                        const Attempt& attempt) {
     std::string currentUrl = url;
     int currentPort = Port;
+    transferRedirectedTo_.clear();
     for (std::int32_t attemptNumber = 0; attemptNumber < RetryCount; ++attemptNumber) {
         if (AbortFlag.load() != 0) break;
         try {
@@ -185,11 +248,15 @@ bool TCustomDownloadThread::RunAttempts(const std::string& url, const std::strin
             request.url = currentUrl;
             request.port = currentPort;
             request.headers = RequestHeaders();
-            request.rangeStart = rangeStart;
+            std::string redirectedTo;
             platform::HttpEvents events;
-            events.onRedirect = RedirectHandler;
+            events.onRedirect = [this, &redirectedTo](std::string& location) {
+                if (RedirectHandler) RedirectHandler(location);
+                redirectedTo = location;
+            };
             events.onWork = WorkHandler;
             attempt(*Http, request, events);
+            transferRedirectedTo_ = redirectedTo;
             return AbortFlag.load() == 0;
         } catch (const std::exception& failure) {
             const std::string line =

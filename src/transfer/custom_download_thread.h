@@ -8,17 +8,32 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/http_client.h"
 #include "platform/stream.h"
+#include "support/md5.h"
 #include "support/thread_base.h"
 #include "transfer/size_caps.h"
 
 namespace vu {
 
 using HttpClientFactory = std::function<std::unique_ptr<platform::HttpClient>()>;
+
+// What a stream transfer has to deliver for an attempt to count as done.
+struct StreamExpectation {
+    // The complete stream's size: a body that would take the stream past it, or that ends short
+    // of it, fails the attempt. -1: unknown.
+    std::int64_t size = -1;
+    // The MD5 (hexadecimal, either case) of the complete stream from byte 0: a body that ends
+    // with another digest fails the attempt, and the next one starts from byte 0. Empty: none.
+    std::string digest;
+    // The digest state of the stream's bytes before the start position, when the caller has it;
+    // otherwise they are read and hashed here, once.
+    std::optional<Md5Context> prefix;
+};
 
 class TCustomDownloadThread : public TThread {
 public:
@@ -38,14 +53,21 @@ public:
                      bool& success, std::string& body);
     // Writes the body into the stream from startPosition, asking for the range from there when
     // it is not 0; a server that answers with the whole resource instead has it written from 0.
-    // With sizeLimit 0 or more, a body that would take the stream past that size fails the
-    // attempt.
+    // A partial answer whose range starts elsewhere fails the attempt unwritten, and the next
+    // attempt starts from 0. The stream is never truncated.
     bool HttpGetStream(const std::string& url, const std::string& retryUrl,
                        const std::string& label, platform::Stream& stream,
-                       std::int64_t startPosition, std::int64_t sizeLimit = -1);
+                       std::int64_t startPosition, const StreamExpectation& expected = {});
     // Where the body of the current stream attempt is written from: its start position, or 0
     // once the server has answered a range request with the whole resource.
     std::int64_t TransferRangeStart() const { return transferRangeStart_; }
+    // Where the body of the last stream attempt ended.
+    std::int64_t TransferEnd() const { return transferEnd_; }
+    // True when the last stream attempt delivered a whole body whose digest was not the expected.
+    bool TransferDigestMismatched() const { return transferDigestMismatched_; }
+    // The address the last successful transfer was redirected to at the end; empty when it was
+    // not redirected. Redirects of failed attempts do not count.
+    const std::string& TransferRedirectedTo() const { return transferRedirectedTo_; }
 
     // Before the thread starts: the caps it applies (tests lower them).
     void SetSizeCaps(const SizeCaps& caps) { Caps = caps; }
@@ -117,7 +139,7 @@ private:
     // The retry loop both transfers share; true when an attempt completed and no stop came.
     bool RunAttempts(const std::string& url, const std::string& retryUrl,
                      const std::string& label, const char* messageSeparator,
-                     std::int64_t rangeStart, const Attempt& attempt);
+                     const Attempt& attempt);
     // After a failed attempt: a fresh client after a reset or a failed name look-up, a
     // disconnect after other socket failures, nothing after an error status.
     void RecoverClient(const std::exception& failure);
@@ -126,6 +148,9 @@ private:
     std::vector<std::string> jobLog_;
     std::vector<std::string> errorLog_;
     std::int64_t transferRangeStart_ = 0;
+    std::int64_t transferEnd_ = 0;
+    bool transferDigestMismatched_ = false;
+    std::string transferRedirectedTo_;
     // Guards the Http and reportHttp_ pointers between the worker (which replaces them) and
     // AbortTransfers.
     mutable std::mutex httpLock_;

@@ -45,7 +45,15 @@ public:
             events.onRedirect(location);
         }
         if (events.onResponse) {
-            events.onResponse(attempt.status.value_or(request.rangeStart != 0 ? 206 : 200));
+            platform::HttpResponseHead head;
+            head.status = attempt.status.value_or(request.rangeStart != 0 ? 206 : 200);
+            const auto end = request.rangeStart + static_cast<std::int64_t>(attempt.body.size());
+            if (head.status == 206) {
+                head.contentRange = "bytes " + std::to_string(request.rangeStart) + "-" +
+                                    std::to_string(end - 1) + "/" + std::to_string(end);
+            }
+            head.contentRange = attempt.contentRange.value_or(head.contentRange);
+            events.onResponse(head);
         }
         const std::size_t half = attempt.body.size() / 2;
         body(attempt.body.data(), half);

@@ -19,18 +19,21 @@ namespace vu::test {
 struct ScriptedAttempt {
     ScriptedAttempt(std::string body = {}, std::optional<platform::HttpError> failure = {},
                     std::function<void()> during = {}, std::string redirectTo = {},
-                    std::optional<int> status = {})
+                    std::optional<int> status = {}, std::optional<std::string> contentRange = {})
         : body(std::move(body)),
           failure(std::move(failure)),
           during(std::move(during)),
           redirectTo(std::move(redirectTo)),
-          status(status) {}
+          status(status),
+          contentRange(std::move(contentRange)) {}
 
     std::string body;                              // delivered in two pieces
     std::optional<platform::HttpError> failure;    // then raised, when set
     std::function<void()> during;                  // runs inside the GET before the body
     std::string redirectTo;                        // when set, told to the redirect handler
     std::optional<int> status;                     // default: 206 for a range request, else 200
+    // default for a 206: the range asked for, as long as the body
+    std::optional<std::string> contentRange;
 };
 
 struct RecordedGet {

@@ -145,6 +145,10 @@ void TestServer::WriteFile(const std::string& name, const std::string& bytes) co
     if (!out) throw std::runtime_error("cannot write the test server file " + root_ + "/" + name);
 }
 
+void TestServer::RedirectOnce(const std::string& path, const std::string& location) const {
+    Fetch(Url("/_redirect-once?path=" + PercentEncode(path) + "&location=" + PercentEncode(location)));
+}
+
 std::vector<LoggedRequest> TestServer::Log(const std::string& pathContains) const {
     std::vector<LoggedRequest> requests;
     for (const auto& line : Lines(Fetch(Url("/_log?format=text&path=" + PercentEncode(pathContains))))) {

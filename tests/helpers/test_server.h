@@ -55,6 +55,9 @@ public:
     // folders separated by "/", which are created.
     void WriteFile(const std::string& name, const std::string& bytes) const;
 
+    // The next GET of the path (query excluded) is answered with a redirect to the location.
+    void RedirectOnce(const std::string& path, const std::string& location) const;
+
     // The requests whose path contains the text, in the order received (the control paths
     // "/_..." are not logged).
     std::vector<LoggedRequest> Log(const std::string& pathContains) const;

@@ -1,6 +1,9 @@
-// URL handling of the HTTP clients: parsing, default ports and redirect targets.
+// URL handling of the HTTP clients: parsing, default ports, redirect targets and which
+// redirects are followed.
 
 #include "platform/http_url.h"
+
+#include "platform/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,40 @@ TEST(HttpUrlTest, ResolvesLocations) {
     EXPECT_EQ(ResolveHttpLocation(base, "?r=2"), "http://h:81/a/b/c?r=2");
     EXPECT_EQ(ResolveHttpLocation(base, "/next?to=http://x"), "http://h:81/next?to=http://x");
     EXPECT_EQ(ResolveHttpLocation("http://h", "d"), "http://h/d");
+}
+
+// Both clients ask before they follow a redirect: leaving https is refused, anything else is not.
+TEST(HttpUrlTest, ARedirectThatLeavesHttpsIsRefused) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"https://h/list", "http://h/list", true},
+        {"HTTPS://h/list", "http://mirror:8080/list", true},
+        {"https://h/list", "ftp://h/list", true},
+        {"https://h/list", "not a url", true},
+        {"https://h/list", "https://mirror/list", false},
+        {"https://h/list", "HTTPS://mirror/list", false},
+        {"http://h/list", "http://mirror/list", false},
+        {"http://h/list", "https://mirror/list", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        if (!c.refused) {
+            EXPECT_NO_THROW(CheckRedirect(c.from, c.to));
+            continue;
+        }
+        try {
+            CheckRedirect(c.from, c.to);
+            ADD_FAILURE() << "followed";
+        } catch (const HttpError& error) {
+            EXPECT_EQ(error.Failure(), HttpFailure::Protocol);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Refused a redirect that leaves https: ") + c.to);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -627,6 +628,101 @@ TEST_F(JobDownloadTest, AListWhoseLinesAreAllRefusedEndsTheJobWithAFailure) {
         << report;
     EXPECT_NE(report.find("\t234885123\tPackage list lines refused: 3"), std::string::npos)
         << report;
+}
+
+// A download-only job whose server or cache gets a file wrong: the job never reports it updated.
+struct WrongFileCase {
+    const char* name;
+    const char* faults;          // a fault prefix of the package folder's path, or ""
+    bool wrongServedBytes;       // the server has other bytes of the same length under the name
+    bool listedTwice;            // the name is listed again with another file's digest
+    const char* leftover;        // the temporary file an earlier job left: "", "prefix", "longer"
+    bool updated;                // else the job fails for the file
+    std::size_t requests;        // for the file (its first listing)
+    const char* firstRange;      // the Range header of the first request; null: none
+};
+
+constexpr WrongFileCase kWrongFileCases[] = {
+    {"a Content-Length short of the listed size", "fault/short=20000/", false, false, "", false,
+     3, nullptr},
+    {"a wrong body of the right length", "", true, false, "", false, 3, nullptr},
+    // The retry asks for the whole file and gets it.
+    {"a partial answer for another range", "fault/rangeshift=-500/", false, false, "prefix",
+     true, 2, "bytes=1000-"},
+    {"a name listed twice with two digests", "", false, true, "", false, 1, nullptr},
+    {"a leftover longer than listed", "", false, false, "longer", true, 1, nullptr},
+};
+
+TEST_F(JobDownloadTest, DownloadOnlyJobNeverReportsAWrongFileAsUpdated) {
+    std::vector<PackageFile> files;
+    std::vector<std::string> listUrls;
+    ASSERT_TRUE(platform::MakeFolders(WorkFolder() + kCacheFolder));
+    std::string rangeLog;
+    for (const auto& c : kWrongFileCases) {
+        files.emplace_back(TestServer::UniqueName("wrong") + ".bin", 30000);
+        const PackageFile& file = files.back();
+        std::vector<std::string> lines = {file.ListLine()};
+        PackageFile served = file;
+        if (c.wrongServedBytes) served.bytes.back() ^= 1;
+        if (c.listedTwice) {
+            lines.push_back(file.entryName + "\t" + PackageFile("other", 100).digest);
+        }
+        listUrls.push_back(server_.Url("/" + std::string(c.faults) + Publish({served}, lines) +
+                                       "/list.txt"));
+        const std::string leftover = c.leftover;
+        if (leftover == "prefix") test::WriteFileBytes(CachePath(file), file.bytes.substr(0, 1000));
+        if (leftover == "longer") test::WriteFileBytes(CachePath(file), file.bytes + "tail");
+        if (!leftover.empty()) {
+            rangeLog += "[" + file.digest + "]\r\nStartRange=1000\r\nPreStartRange=1000\r\n";
+        }
+    }
+    test::WriteFileBytes(WorkFolder() + "range.log", rangeLog);
+
+    const HostRun run = RunJobs(listUrls);
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? "" : run.lines.back());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const WrongFileCase& c = kWrongFileCases[i];
+        const PackageFile& file = files[i];
+        SCOPED_TRACE(c.name);
+        const auto notices = Notices(run, static_cast<int>(i + 1));
+        ASSERT_FALSE(notices.empty());
+        if (c.updated) {
+            EXPECT_EQ(WithoutProgress(notices),
+                      DownloadOnlyJobNotices({file.entryName}, Fetch::Transferred));
+            EXPECT_TRUE(test::ReadFileBytes(CachePath(file)) == file.bytes);
+        } else {
+            EXPECT_EQ(notices.back(),
+                      Note(VU_EVENT_JOB_ENDED, VU_RESULT_FILE_FAILED, 0, file.entryName));
+            const std::size_t done = std::count_if(notices.begin(), notices.end(), [](const Notice& n) {
+                return n.kind == VU_EVENT_DOWNLOAD_FILE_DONE;
+            });
+            EXPECT_EQ(done, c.listedTwice ? 1u : 0u);
+        }
+        if (c.wrongServedBytes || c.listedTwice) {
+            EXPECT_FALSE(platform::FileExists(CachePath(file))) << "a file that never matched";
+        }
+        const auto requests = RequestsFor(file);
+        EXPECT_EQ(requests.size(), c.requests);
+        if (requests.size() != c.requests) continue;
+        EXPECT_EQ(requests[0].Header("Range"), c.firstRange ? c.firstRange : "");
+        for (std::size_t r = 1; r < requests.size(); ++r) EXPECT_FALSE(requests[r].HasHeader("Range"));
+    }
+}
+
+TEST_F(JobDownloadTest, ARedirectOfAFailedListAttemptLeavesTheDownloadsInTheListsFolder) {
+    const PackageFile file("one.bin", 20000);
+    const std::string folder = Publish({file});
+    // The first request for the list is sent to a folder that has none; the retry gets it.
+    server_.RedirectOnce("/" + folder + "/list.txt",
+                         "/" + TestServer::UniqueName("elsewhere") + "/list.txt");
+    const HostRun run = RunJobs({server_.Url("/" + folder + "/list.txt")});
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? "" : run.lines.back());
+    EXPECT_EQ(WithoutProgress(Notices(run, 1)),
+              DownloadOnlyJobNotices({file.entryName}, Fetch::Transferred));
+    EXPECT_EQ(server_.Log("/" + folder + "/list.txt").size(), 2u);
+    const auto requests = RequestsFor(file);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/" + folder + "/" + file.ServedName() + "?md5=" + file.digest);
 }
 
 }  // namespace

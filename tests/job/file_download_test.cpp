@@ -186,18 +186,134 @@ TEST_F(FileDownloadTest, AnExistingTemporaryFileResumesFromTheRecordedStart) {
 }
 
 TEST_F(FileDownloadTest, AWholeFileAnsweringAResumeIsWrittenFromTheStart) {
-    auto& job = JobNeedingTwo();
-    platform::MakeFolders(Cache("sub\\"));
-    test::WriteFileBytes(Cache("sub\\b c.pak.temp"), "0123456xxxxxxxxxxxxxx");
-    SetRange(kDigestB, "StartRange", "7");
+    // No size is listed, so the old file's length says nothing against it.
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a download-only job cuts the old tail once the digest matches", VU_FLAG_DOWNLOAD_ONLY,
+         kFileB},
+        // The placement checks the digest there; the file is never truncated before.
+        {"a normal job leaves it for the placement", 0, kFileB + "xxxxx"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& job = NewJob("http://files.test/upd/plist.txt#case" + std::to_string(++number),
+                           c.flags);
+        SetPackageList("b.pak\t" + kDigestB);
+        ASSERT_TRUE(job.AnalyseFiles());
+        platform::MakeFolders(Cache(""));
+        test::WriteFileBytes(Cache("b.pak.temp"), "0123456xxxxxxxxxxxxxx");
+        SetRange(kDigestB, "StartRange", "7");
+        script_->Add({kFileB, std::nullopt, {}, "", 200});
+        notices_.clear();
+        test::ErrorUpdateOf([&] { job.DownloadFiles(); });
+        EXPECT_EQ(script_->Gets().back().request.rangeStart, 7);
+        EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), c.expected);
+        EXPECT_EQ(test::OfKinds(notices_, {0x02000004}).at(0),
+                  (Notice{0x02000004, 10000, 10000, "b.pak"}))
+            << "progress counts from 0, not from the range asked for";
+    }
+}
+
+TEST_F(FileDownloadTest, ATemporaryFileLongerThanListedStartsAfreshFromAnEmptyFile) {
+    for (const std::uint32_t flags : {std::uint32_t{VU_FLAG_DOWNLOAD_ONLY}, std::uint32_t{0}}) {
+        SCOPED_TRACE(flags);
+        auto& job = NewJob("http://files.test/upd/plist.txt#flags" + std::to_string(flags), flags);
+        SetPackageList("b.pak\t" + kDigestB + "\t16");
+        ASSERT_TRUE(job.AnalyseFiles());
+        platform::MakeFolders(Cache(""));
+        test::WriteFileBytes(Cache("b.pak.temp"), kFileB + "tail");
+        SetRange(kDigestB, "StartRange", "7");
+        script_->Add({kFileB});
+        test::ErrorUpdateOf([&] { job.DownloadFiles(); });
+        EXPECT_EQ(script_->Gets().back().request.rangeStart, 0);
+        EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), kFileB);
+    }
+}
+
+TEST_F(FileDownloadTest, AnAnswerShorterThanListedFailsTheFileInEveryJob) {
+    for (const std::uint32_t flags : {std::uint32_t{VU_FLAG_DOWNLOAD_ONLY}, std::uint32_t{0}}) {
+        SCOPED_TRACE(flags);
+        auto& job = NewJob("http://files.test/upd/plist.txt#flags" + std::to_string(flags), flags);
+        SetPackageList("b.pak\t" + kDigestB + "\t16");
+        ASSERT_TRUE(job.AnalyseFiles());
+        for (int i = 0; i < 3; ++i) script_->Add({kFileB.substr(0, 12)});
+        EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
+                  (test::Raised{kFileFailed, "b.pak"}));
+        EXPECT_NE(ErrorLogText().find(")The answer ends at byte 12, short of the expected 16 bytes"),
+                  std::string::npos)
+            << ErrorLogText();
+        EXPECT_FALSE(job.NeedList[0]->Downloaded);
+        // What arrived may be the start of the file: it stays to be resumed.
+        EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), kFileB.substr(0, 12));
+    }
+}
+
+TEST_F(FileDownloadTest, ADownloadOnlyJobKeepsAFileOnlyWithItsListedDigest) {
+    const std::string wrong = "0123456789ABCDEX";
+    auto& job = NewJob();
+    SetPackageList("a.dll\t" + kDigestA + "\nsub\\b c.pak\t" + kDigestB + "\t16");
+    ASSERT_TRUE(job.AnalyseFiles());
     script_->Add({kFileA});
-    script_->Add({kFileB, std::nullopt, {}, "", 200});
+    for (int i = 0; i < 3; ++i) script_->Add({wrong});
+    EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
+              (test::Raised{kFileFailed, "b c.pak"}));
+    EXPECT_EQ(script_->Gets().size(), 4u);
+    EXPECT_TRUE(job.NeedList[0]->Downloaded);
+    EXPECT_FALSE(job.NeedList[1]->Downloaded);
+    EXPECT_EQ(test::OfKinds(notices_, {0x02000005}).size(), 1u) << "only a.dll was done";
+    EXPECT_FALSE(platform::FileExists(Cache("sub\\b c.pak.temp"))) << "the wrong file is deleted";
+    EXPECT_EQ(Range(kDigestB, "PreStartRange"), "(none)");
+    const std::string line =
+        "Deleted " + Cache("sub\\b c.pak.temp") + ": it does not have the listed MD5 " + kDigestB;
+    EXPECT_NE(JobLogText().find(line), std::string::npos) << JobLogText();
+    EXPECT_NE(ErrorLogText().find("234881027\t" + line), std::string::npos) << ErrorLogText();
+    EXPECT_NE(ErrorLogText().find(")The file's MD5 " + DigestOf(wrong) + " is not the expected " +
+                                  kDigestB),
+              std::string::npos);
+}
+
+TEST_F(FileDownloadTest, ANormalJobLeavesTheDigestCheckToThePlacement) {
+    auto& job = NewJob("http://files.test/upd/plist.txt", 0);
+    SetPackageList("b.pak\t" + kDigestB + "\t16");
+    ASSERT_TRUE(job.AnalyseFiles());
+    script_->Add({"0123456789ABCDEX"});
+    EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
+              (test::Raised{0x0E000001, "Not available in this build: placing of downloaded files"}));
+    EXPECT_EQ(script_->Gets().size(), 1u);
+    EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), "0123456789ABCDEX");
+}
+
+TEST_F(FileDownloadTest, ANameListedTwiceWithTwoDigestsFailsForTheCopyThatDoesNotMatch) {
+    auto& job = NewJob();
+    SetPackageList("a.dll\t" + kDigestA + "\na.dll\t" + kDigestB);
+    ASSERT_TRUE(job.AnalyseFiles());
+    ASSERT_EQ(job.NeedList.size(), 2u);
+    // The server has one a.dll, whichever digest is asked for.
+    for (int i = 0; i < 4; ++i) script_->Add({kFileA});
+    EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
+              (test::Raised{kFileFailed, "a.dll"}));
+    EXPECT_FALSE(job.NeedList[1]->Downloaded);
+}
+
+TEST_F(FileDownloadTest, AResumedTransferBrokenOffGoesOnFromTheSamePositionAndMatches) {
+    auto& job = NewJob();
+    SetPackageList("b.pak\t" + kDigestB + "\t16");
+    ASSERT_TRUE(job.AnalyseFiles());
+    platform::MakeFolders(Cache(""));
+    test::WriteFileBytes(Cache("b.pak.temp"), kFileB.substr(0, 10));
+    SetRange(kDigestB, "StartRange", "6");
+    // The first attempt breaks off; the second goes on from the same position.
+    script_->Add({kFileB.substr(6, 4), test::SocketFailure(10053, "Connection aborted")});
+    script_->Add({kFileB.substr(6)});
     EXPECT_TRUE(job.DownloadFiles());
-    EXPECT_EQ(script_->Gets()[1].request.rangeStart, 7);
-    // The old file was longer; it is never truncated, so the tail stays for the digest check.
-    EXPECT_EQ(test::ReadFileBytes(Cache("sub\\b c.pak.temp")), kFileB + "xxxxx");
-    EXPECT_EQ(test::OfKinds(notices_, {0x02000004})[1], (Notice{0x02000004, 10000, 10000, "b c.pak"}))
-        << "progress counts from 0, not from the range asked for";
+    EXPECT_EQ(script_->Gets().size(), 2u);
+    EXPECT_EQ(script_->Gets()[1].request.rangeStart, 6);
+    EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), kFileB);
 }
 
 TEST_F(FileDownloadTest, ThreeFailedAttemptsEndTheStageWithTheFileName) {
@@ -245,6 +361,16 @@ TEST_F(FileDownloadTest, ARedirectedListMovesTheFirstAttemptButNotTheRetries) {
     EXPECT_EQ(gets[1].request.port, 8080);
     EXPECT_EQ(gets[2].request.url, "http://files.test/upd/a.dll?md5=" + kDigestA);
     EXPECT_EQ(gets[2].request.port, 80);
+}
+
+TEST_F(FileDownloadTest, ARedirectOfAFailedListAttemptMovesNothing) {
+    auto& job = NewJob("http://files.test/upd/plist.txt");
+    script_->Add({"", test::StatusFailure(404, "HTTP/1.1 404 Not Found"), {},
+                  "http://mirror.test:8080/new/plist.txt"});
+    script_->Add({"a.dll\t" + kDigestA});
+    EXPECT_FALSE(job.FetchPackageList());
+    EXPECT_EQ(job.FDownloadUrl, "http://files.test/upd/");
+    EXPECT_EQ(job.Port, 80);
 }
 
 TEST_F(FileDownloadTest, AStopBetweenFilesEndsBeforeTheNextOne) {

@@ -28,6 +28,9 @@ URL scheme (paths are matched in this order):
                                        percent-encoded), then "END".
   GET /_uploads/clear                  forgets the uploads.
   GET /_ports                          "<main port> <second port>".
+  GET /_redirect-once?path=P&location=L
+                                       the next GET of the path P (query string excluded) is
+                                       answered 302 with "Location: L"; later ones as usual.
 
   /redirect/<n>/<rest>                 n > 0: 302 with "Location: /redirect/<n-1>/<rest>";
                                        n == 0: serves /<rest> (the query string is kept).
@@ -53,6 +56,10 @@ URL scheme (paths are matched in this order):
                    the client closes it)
       stall=N      after N body bytes nothing more is sent (the connection stays open until
                    the client closes it)
+      short=N      the resource is served as if it ended after N bytes: a complete answer with
+                   Content-Length N (or the rest of N for a range)
+      rangeshift=D a 206 answer names and sends a range that starts D bytes (may be negative)
+                   after the one asked for and ends where that one ends
 
   /_gen/<size>[/<anything>]            generated body of <size> bytes, byte i = i % 251
   POST /fault/status=S/<rest>          answers status S (the body is not kept).
@@ -86,6 +93,7 @@ state_lock = threading.Lock()
 request_log = []
 uploads = []
 fault_counters = {}
+armed_redirects = {}
 ports = [0, 0]
 root_folder = "."
 
@@ -251,9 +259,13 @@ class Handler(BaseHTTPRequestHandler):
         split = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(split.path)
         query = urllib.parse.parse_qs(split.query)
-        if path.startswith("/_log") or path.startswith("/_uploads") or path == "/_ports":
+        if path.startswith("/_log") or path.startswith("/_uploads") or path in ("/_ports", "/_redirect-once"):
             return self.control(path, query)
         self.record()
+        with state_lock:
+            armed = armed_redirects.pop(path, None)
+        if armed is not None:
+            return self.redirect(armed)
         faults = {}
         while True:
             if path.startswith("/redirect/"):
@@ -295,6 +307,8 @@ class Handler(BaseHTTPRequestHandler):
         body = self.find_body(path)
         if body is None:
             return self.send_text(404, "not found: %s\n" % path)
+        if "short" in faults:
+            body = Body(min(body.size, int(faults["short"])), body.read)
         self.send_body(body, faults, send_body)
 
     def find_body(self, path):
@@ -353,6 +367,7 @@ class Handler(BaseHTTPRequestHandler):
                     self.end_headers()
                     return
                 status = 206
+                start = min(body.size - 1, max(0, start + int(faults.get("rangeshift", 0))))
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         if status == 206:
@@ -451,6 +466,10 @@ class Handler(BaseHTTPRequestHandler):
         sub = query.get("path", [None])[0]
         if path == "/_ports":
             return self.send_text(200, "%d %d\n" % (ports[0], ports[1]))
+        if path == "/_redirect-once":
+            with state_lock:
+                armed_redirects[query["path"][0]] = query["location"][0]
+            return self.send_text(200, "armed\n")
         if path == "/_log/clear":
             with state_lock:
                 request_log.clear()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "helpers/temp_folder.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
+#include "support/background_md5.h"
 
 namespace vu {
 namespace {
@@ -131,6 +133,44 @@ TEST(StreamDigest, ARaisingReadLeavesWithThePositionRestored) {
     stream.Seek(123);
     EXPECT_THROW(StreamDigest(stream), std::runtime_error);
     EXPECT_EQ(stream.Position(), 123);
+}
+
+TEST(StreamDigest, GivesTheStateAfterAPrefixInTheSameRead) {
+    const std::string data = Pattern(200000);
+    for (const std::int64_t prefixLength : {0, 1, 64, 65535, 65536, 65537, 199999, 200000, 300000}) {
+        SCOPED_TRACE(prefixLength);
+        MemoryStream stream(data);
+        Md5Context prefix;
+        prefix.Add("stale", 5);
+        EXPECT_EQ(DigestToHex(StreamDigest(stream, prefixLength, prefix)), DigestText(data));
+        // Going on from the prefix's state with the rest gives the whole stream's digest.
+        const auto kept = static_cast<std::size_t>(std::min<std::int64_t>(prefixLength, 200000));
+        Md5Context whole;
+        whole.Add(data.data(), data.size());
+        prefix.Add(data.data() + kept, data.size() - kept);
+        EXPECT_EQ(DigestToHex(prefix.Finish()), DigestToHex(whole.Finish()));
+    }
+}
+
+TEST(BackgroundMd5, DigestsWhatItIsHandedFromTheStateItStartsWith) {
+    const std::string data = Pattern(3 * 1024 * 1024);
+    Md5Context whole;
+    whole.Add(data.data(), data.size());
+    const std::string expected = DigestToHex(whole.Finish());
+    // From nothing, in pieces of every kind of size; and from a prefix's state.
+    BackgroundMd5 fromNothing;
+    for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 % 70001 + 1) {
+        fromNothing.Add(data.data() + at, std::min(piece, data.size() - at));
+    }
+    EXPECT_EQ(DigestToHex(fromNothing.Finish()), expected);
+    Md5Context prefix;
+    prefix.Add(data.data(), 1000);
+    BackgroundMd5 fromPrefix(prefix);
+    fromPrefix.Add(data.data() + 1000, data.size() - 1000);
+    EXPECT_EQ(DigestToHex(fromPrefix.Finish()), expected);
+    // One dropped unfinished ends its thread.
+    BackgroundMd5 dropped;
+    dropped.Add(data.data(), data.size());
 }
 
 TEST(DigestsEqual, ComparesEveryByte) {

@@ -56,6 +56,14 @@ private:
     std::size_t position_ = 0;
 };
 
+// What a stream transfer is to deliver: a size (-1: any) and a digest (empty: any).
+inline StreamExpectation Expecting(std::int64_t size, std::string digest = {}) {
+    StreamExpectation expected;
+    expected.size = size;
+    expected.digest = std::move(digest);
+    return expected;
+}
+
 // The diagnostic log the workers write, beside the test program; removed before and after.
 inline std::string DiagnosticLogPath() { return HostExecutableFolder() + kDiagnosticLogName; }
 

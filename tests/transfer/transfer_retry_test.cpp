@@ -247,7 +247,8 @@ TEST_F(TransferRetryTest, ABodyBeyondTheSizeLimitFailsEachAttempt) {
         TestWorker caseWorker{caseScript->Factory()};
         test::StringStream stream("1234");
         for (int i = 0; i < 3; ++i) caseScript->Add({c.body, std::nullopt, {}});
-        EXPECT_EQ(caseWorker.HttpGetStream(kUrl, kRetryUrl, "[DownloadFile Err]", stream, c.start, 8),
+        EXPECT_EQ(caseWorker.HttpGetStream(kUrl, kRetryUrl, "[DownloadFile Err]", stream, c.start,
+                                           test::Expecting(8)),
                   c.fits);
         EXPECT_LE(stream.Bytes().size(), 8u);
         EXPECT_EQ(caseScript->Gets().size(), c.fits ? 1u : 3u);

@@ -93,6 +93,11 @@ void File::SeekToEnd() {
     if (::lseek(static_cast<int>(handle_), 0, SEEK_END) < 0) ThrowLastError("Cannot seek in " + path_);
 }
 
+void File::Truncate(std::int64_t size) {
+    if (::ftruncate(static_cast<int>(handle_), size) != 0) ThrowLastError("Cannot truncate " + path_);
+    Seek(size);
+}
+
 std::size_t File::Read(void* buffer, std::size_t count) {
     for (;;) {
         const ssize_t done = ::read(static_cast<int>(handle_), buffer, count);

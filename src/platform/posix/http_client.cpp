@@ -1,7 +1,8 @@
 // The HTTP client on Linux: libcurl, driven through a multi handle so that Disconnect from
 // another thread wakes the transfer at once (curl_multi_wakeup) instead of waiting for the next
 // progress callback. One easy handle and one multi handle (holding the connection cache) per
-// client; redirects are followed here, not by curl, so that onRedirect sees each location first.
+// client; redirects are followed here, not by curl, so that onRedirect sees each location first
+// and one that leaves https is refused.
 // The same loop that waits for Disconnect ends a transfer that makes no progress for too long.
 
 #include "platform/http_client.h"
@@ -55,11 +56,12 @@ struct Exchange {
     int status = 0;
     std::int64_t contentLength = -1;
     std::string location;
+    std::string contentRange;
     bool headersDone = false;
     bool deliver = false;  // the body goes to the caller (not a redirect or error body)
     const std::function<void(const char*, std::size_t)>* body = nullptr;
     HttpProgress* progress = nullptr;
-    const std::function<void(int)>* onResponse = nullptr;
+    const std::function<void(const HttpResponseHead&)>* onResponse = nullptr;
     std::exception_ptr failure;  // raised by the caller's body function
     const std::atomic<bool>* abort = nullptr;
     std::uint64_t lastProgress = HttpProgress::SteadyMilliseconds();  // a byte sent or received
@@ -80,6 +82,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* cont
         if (space != std::string::npos) exchange.status = std::atoi(exchange.statusLine.c_str() + space + 1);
         exchange.contentLength = -1;
         exchange.location.clear();
+        exchange.contentRange.clear();
         exchange.headersDone = false;
         exchange.deliver = false;
     } else if (line == "\r\n" || line == "\n") {
@@ -89,7 +92,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* cont
         exchange.deliver = exchange.status < 400 && !redirect;
         if (exchange.deliver) {
             try {
-                if (exchange.onResponse && *exchange.onResponse) (*exchange.onResponse)(exchange.status);
+                if (exchange.onResponse && *exchange.onResponse)
+                    (*exchange.onResponse)(HttpResponseHead{exchange.status, exchange.contentRange});
             } catch (...) {
                 exchange.failure = std::current_exception();
                 return 0;  // ends the transfer; the failure is raised once curl returns
@@ -100,6 +104,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* cont
         exchange.contentLength = std::atoll(Trim(line.substr(15)).c_str());
     } else if (StartsWithNoCase(line, "Location:")) {
         exchange.location = Trim(line.substr(9));
+    } else if (StartsWithNoCase(line, "Content-Range:")) {
+        exchange.contentRange = Trim(line.substr(14));
     }
     return length;
 }
@@ -171,6 +177,7 @@ public:
                     throw HttpError(HttpFailure::Protocol, 0, 0,
                                     "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
                 if (events.onRedirect) events.onRedirect(location);
+                CheckRedirect(url, location);
                 url = location;
                 continue;
             }

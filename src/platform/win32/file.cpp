@@ -124,6 +124,11 @@ void File::SeekToEnd() {
         ThrowLastError("Cannot seek in " + path_);
 }
 
+void File::Truncate(std::int64_t size) {
+    Seek(size);
+    if (!SetEndOfFile(AsHandle(handle_))) ThrowLastError("Cannot truncate " + path_);
+}
+
 std::size_t File::Read(void* buffer, std::size_t count) {
     DWORD done = 0;
     if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(count), &done, nullptr))

@@ -1,5 +1,6 @@
 // The HTTP client on Windows: WinINet in synchronous mode. Redirects are not followed by WinINet
-// (INTERNET_FLAG_NO_AUTO_REDIRECT) but here, so that onRedirect sees each location first.
+// (INTERNET_FLAG_NO_AUTO_REDIRECT) but here, so that onRedirect sees each location first and one
+// that leaves https is refused.
 // Disconnect closes the request and connection handles from the calling thread, which ends a
 // blocking WinINet call on the worker; a mutex around the handles keeps the two threads from
 // closing one handle twice. WinINet's own receive time-outs do not end a body that stalls, so a
@@ -105,12 +106,14 @@ public:
                         throw HttpError(HttpFailure::Protocol, 0, 0,
                                         "Too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
                     if (events.onRedirect) events.onRedirect(location);
+                    CheckRedirect(url, location);
                     url = location;
                     continue;
                 }
             }
             if (status >= 400) throw HttpError(HttpFailure::Status, 0, status, StatusLine(handle, status));
-            if (events.onResponse) events.onResponse(status);
+            if (events.onResponse)
+                events.onResponse(HttpResponseHead{status, QueryText(handle, HTTP_QUERY_CONTENT_RANGE)});
             HttpProgress progress(events.onWork);
             progress.Start(ContentLength(handle));
             ReadBody(handle, url, progress.ContentLength(), watchdog, [&](const char* data, std::size_t size) {
