@@ -20,10 +20,6 @@ constexpr char kRunSection[] = "Patch";
 constexpr char kVersionEntryName[] = "version.dat";
 constexpr char kPatchEngineEntryName[] = "vekpatch.dll";
 
-bool SameText(std::string_view a, std::string_view b) {
-    return CompareText(a, b) == 0;
-}
-
 bool Holds(const std::string& text, char c) {
     return text.find(c) != std::string::npos;
 }
