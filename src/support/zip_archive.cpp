@@ -106,7 +106,8 @@ void ZipArchive::ExtractEntry(const ZipEntry& entry, const std::function<void(st
         return count;
     };
 
-    if (entry.method == kStored) {
+    if (entry.method == kStored || (entry.compressedSize == 0 && entry.size == 0)) {
+        // Stored data, or an empty entry that some archivers mark deflated without any data.
         if (entry.compressedSize != entry.size) output.Fail(ZipFault::Damaged, "is stored with two different sizes");
         while (unread > 0) {
             const std::size_t count = readInput();

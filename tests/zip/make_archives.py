@@ -135,6 +135,9 @@ def make_all(out):
     write_zip(at("comment.zip"), COMMON[:1], comment=b"PK\x05\x06" + b"c" * 65531)
     write_zip(at("single.zip"), [("bin/setup.exe", b"MZ setup")])
     write_zip(at("empty.zip"), [])
+    # An empty file marked deflated with no data at all, as some archivers write it.
+    write_zip(at("empty_deflated.zip"), [("empty.txt", b"")])
+    write(at("empty_deflated.zip"), set_central_field(read(at("empty_deflated.zip")), 0, 20, "<I", 0))
     write_zip(at("utf8_name.zip"), [("\u4e2d\u6587/\u4e2d\u6587.txt", b"utf-8 name")])
     # Code page 936 names as Chinese tools store them: the bytes of the ANSI code page, no flag.
     write_zip(at("cp936_name.zip"), [("XXXX/XXXX.txt", b"cp936 name")])

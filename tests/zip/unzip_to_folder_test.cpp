@@ -64,6 +64,10 @@ TEST(UnzipToFolder, UnpacksArchivesOfEveryToolWithTheirFolders) {
 TEST(UnzipToFolder, WritesAnsiNamesAsStored) {
     const test::TempFolder temp;
     const std::string chinese936 = "\xD6\xD0\xCE\xC4";
+    // Wine keeps file names in the Unix locale's character set; without an installed UTF-8
+    // locale it can hold no name outside ASCII, whatever the code page.
+    if (!platform::MakeFolder(temp / chinese936)) GTEST_SKIP() << "this system cannot hold non-ASCII file names";
+    platform::RemoveFolder(temp / chinese936);
     Unzip("cp936_name.zip", temp.Path(), temp.Path());
     EXPECT_EQ(ReadWholeFile(temp / (chinese936 + "\\" + chinese936 + ".txt")), "cp936 name");
     if (platform::AnsiCodePage() == 936) {

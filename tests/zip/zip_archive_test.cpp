@@ -40,6 +40,7 @@ TEST(ZipArchive, ReadsTheDirectoriesToolsWrite) {
         {"infozip.zip", {"ro.txt", "empty\\", "sub\\", "sub\\b.txt", "sub\\deeper\\", "sub\\deeper\\c.bin", "a.txt"}},
         {"infozip_stream.zip", {"-"}},
         {"empty.zip", {}},
+        {"empty_deflated.zip", {"empty.txt"}},
         {"single.zip", {"bin\\setup.exe"}},
     };
     for (const auto& c : cases) {
@@ -48,7 +49,7 @@ TEST(ZipArchive, ReadsTheDirectoriesToolsWrite) {
         EXPECT_EQ(NamesOf(archive), c.names);
         for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
             const std::map<std::string, std::string> known = {
-                {"sub\\deeper\\c.bin", PatternBytes(300'000)}, {"a.txt", "alpha\r\n"}, {"-", PatternBytes(70'000)}};
+                {"sub\\deeper\\c.bin", PatternBytes(300'000)}, {"a.txt", "alpha\r\n"}, {"-", PatternBytes(70'000)}, {"empty.txt", ""}};
             const auto expected = known.find(archive.Entries()[i].name);
             if (expected != known.end()) {
                 EXPECT_EQ(Extracted(archive, i), expected->second);
