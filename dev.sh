@@ -11,7 +11,7 @@ ROOT=$PWD
 JOBS=$(nproc)
 
 native_packages=(cmake g++ make zlib1g-dev libcurl4-openssl-dev googletest libgtest-dev
-                 libbenchmark-dev python3 openssl curl)
+                 libbenchmark-dev python3 openssl curl xdelta3 time)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 wine32:i386)
 
 # The two Windows builds: folder, toolchain file, Wine loader.

@@ -11,25 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/environment_path.h"
 #include "platform/http_client.h"
 
 namespace vu::test {
 namespace {
-
-// The environment holds Unix paths; the Windows build under Wine reaches them through drive Z:.
-std::string NativeFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return {};
-    std::string path = value;
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        path = "Z:" + path;
-    }
-#endif
-    return path;
-}
 
 std::string LowerCase(std::string text) {
     for (char& c : text)
@@ -120,7 +106,7 @@ const TestServer& TestServer::Instance() {
 }
 
 TestServer::TestServer() {
-    const std::string portFile = NativeFromEnvironment("VU_TEST_SERVER_PORT_FILE");
+    const std::string portFile = PathFromEnvironment("VU_TEST_SERVER_PORT_FILE");
     std::ifstream in(portFile);
     if (portFile.empty() || !(in >> port_ >> secondPort_)) {
         ADD_FAILURE() << "cannot read the test server's port file '" << portFile
@@ -128,7 +114,7 @@ TestServer::TestServer() {
         throw std::runtime_error("no test server");
     }
     if (!(in >> tlsPort_)) tlsPort_ = 0;
-    root_ = NativeFromEnvironment("VU_TEST_SERVER_ROOT");
+    root_ = PathFromEnvironment("VU_TEST_SERVER_ROOT");
 }
 
 std::string TestServer::Url(const std::string& path) const {
