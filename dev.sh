@@ -151,7 +151,7 @@ run_windows_benchmarks() {
 }
 
 run_benchmarks() {
-  BUILD_TARGETS="md5_bench ini_bench http_bench analysis_bench download_bench" \
+  BUILD_TARGETS="md5_bench ini_bench http_bench analysis_bench download_bench patch_bench" \
     configure_and_build build/native-release -DCMAKE_BUILD_TYPE=Release
   local server_dir=$ROOT/build/bench-server
   python3 tests/server/launch.py start --dir "$server_dir"
