@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     const bool oursExact = SameContent(workPath, newPath);
     const bool xdeltaExact = SameContent(xdeltaOut, newPath);
     const double megabytes = static_cast<double>(fs::file_size(newPath)) / 1e6;
-    std::printf("  engine:   %.3f s  (%.0f MB/s written), byte-exact %s; peak resident %lld KiB"
-                " (%lld KiB before patching; includes flushing the result to disk before the rename)\n",
+    std::printf("  engine:   %.3f s  (%.0f MB/s written, flushed to disk before the rename), byte-exact %s;"
+                " peak resident %lld KiB (%lld KiB before patching)\n",
                 oursSeconds, megabytes / oursSeconds, oursExact ? "yes" : "NO",
                 static_cast<long long>(peakAfter), static_cast<long long>(peakBefore));
     std::printf("  xdelta3:  %.3f s  (%.0f MB/s written), byte-exact %s; peak resident %ld KiB\n",
