@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "context/work_paths.h"
+#include "engines/patch_engine.h"
+#include "helpers/environment_path.h"
 #include "helpers/links.h"
+#include "helpers/patch_fixtures.h"
 #include "helpers/zip_writer.h"
 #include "job/stage_harness.h"
+#include "platform/dynamic_library.h"
 #include "platform/file_system.h"
 
 namespace vu {
@@ -299,6 +303,82 @@ TEST_F(FilePlacementTest, AnArchiveWithAnUnsafeEntryPlacesNothingOfIt) {
     EXPECT_FALSE(platform::FileExists(Work("..\\evil.txt")));
     const std::string line = Cache("p.zip.temp") + "->p.zip[UnZip File Failed] ";
     EXPECT_NE(JobLogText().find(line), std::string::npos) << JobLogText();
+}
+
+// "应用补丁失败:" and "找不到PatchPkg函数" in code page 936.
+const std::string kPatchFailed = "\xD3\xA6\xD3\xC3\xB2\xB9\xB6\xA1\xCA\xA7\xB0\xDC:";
+const std::string kNoPatchEngine = "\xD5\xD2\xB2\xBB\xB5\xBD" "PatchPkg" "\xBA\xAF\xCA\xFD";
+
+// Patch entries with the patch engine built beside the component, copied next to this program
+// where the binding looks for it.
+class PatchPlacementTest : public FilePlacementTest {
+protected:
+    void TearDown() override {
+        UnloadPatchEngine();
+        platform::RemoveFile(EnginePath());
+        FilePlacementTest::TearDown();
+    }
+    static std::string EnginePath() {
+        return test::ProgramFolder() + platform::LibraryFileName("vekpatch.dll");
+    }
+    static void InstallEngine() {
+        ASSERT_TRUE(platform::CopyFileTo(test::PathFromEnvironment("VU_PATCH_ENGINE"),
+                                         EnginePath(), true));
+    }
+    // "res.dat" in the working folder, and the entry of its patch, downloaded.
+    void PatchEntryFor(const std::string& caseName) {
+        test::WriteFileBytes(Work("res.dat"), test::FixtureBytes(caseName, "old"));
+        Downloaded("res.dat.p|res.pat", test::FixtureBytes(caseName, "patch"));
+    }
+    std::string PatchLog() { return test::ReadFileBytes(Work("vekpatch.log")); }
+};
+
+TEST_F(PatchPlacementTest, APatchEntryIsAppliedToItsTargetThenItsFolderGoes) {
+    InstallEngine();
+    PatchEntryFor("many_windows");
+    notices_.clear();
+
+    EXPECT_TRUE(job_->PlaceFiles());
+
+    EXPECT_TRUE(test::ReadFileBytes(Work("res.dat")) == test::FixtureBytes("many_windows", "new"));
+    EXPECT_FALSE(platform::FolderExists(Work("res.dat.p")));
+    EXPECT_EQ(Recorded("res.dat.p|res.pat"), DigestOf(test::FixtureBytes("many_windows", "patch")));
+    EXPECT_EQ(test::OfKinds(notices_, {0x04000000}),
+              (std::vector<Notice>{{0x04000000, 2, 0, "res.dat.p\\res.pat"}}));
+    EXPECT_EQ(PatchLog(), "PatchPkg Result:0\tsourceFile:" + Work("res.dat") +
+                              "\tpatchFile:" + Work("res.dat.p\\res.pat") + "\r\n");
+    EXPECT_FALSE(PatchEngineLoaded()) << "unloaded after each entry";
+}
+
+TEST_F(PatchPlacementTest, ANegativeResultFailsTheEntryAndRemovesThePatch) {
+    InstallEngine();
+    Downloaded("gone.dat.p|gone.pat", test::FixtureBytes("many_windows", "patch"));
+
+    EXPECT_EQ(test::ErrorUpdateOf([&] { job_->PlaceFiles(); }),
+              (Raised{kFailed, kPatchFailed + "gone.pat"}));
+    EXPECT_FALSE(platform::FolderExists(Work("gone.dat.p")));
+    EXPECT_FALSE(platform::FileExists(Cache("gone.dat.p\\gone.pat.temp")));
+    EXPECT_EQ(Recorded("gone.dat.p|gone.pat"), "(none)");
+    EXPECT_EQ(PatchLog().rfind("PatchPkg Result:-", 0), 0u) << PatchLog();
+}
+
+TEST_F(PatchPlacementTest, WithoutTheEngineAPatchEntryFailsBeforeAnythingIsApplied) {
+    PatchEntryFor("many_windows");
+    EXPECT_EQ(test::ErrorUpdateOf([&] { job_->PlaceFiles(); }), (Raised{kFailed, kNoPatchEngine}));
+    EXPECT_TRUE(test::ReadFileBytes(Work("res.dat")) == test::FixtureBytes("many_windows", "old"));
+}
+
+TEST_F(PatchPlacementTest, APatchArchiveIsUnpackedThenApplied) {
+    InstallEngine();
+    test::WriteFileBytes(Work("res.dat"), test::FixtureBytes("many_windows", "old"));
+    // The archive holds the patch file under the entry's own file name.
+    DownloadedArchive("!res.dat.p|res.pat",
+                      {{"res.pat", test::FixtureBytes("many_windows", "patch")}});
+
+    EXPECT_TRUE(job_->PlaceFiles()) << JobLogText();
+    EXPECT_TRUE(test::ReadFileBytes(Work("res.dat")) == test::FixtureBytes("many_windows", "new"));
+    EXPECT_FALSE(platform::FolderExists(Work("res.dat.p")));
+    EXPECT_NE(Recorded("res.dat.p|res.pat"), "(none)");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "helpers/environment_path.h"
 #include "helpers/temp_folder.h"
-#include "patch_engine/patch_fixtures.h"
+#include "helpers/patch_fixtures.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_system.h"
 #include "vekpatch.h"

@@ -8,7 +8,7 @@
 #include "code_table.h"
 #include "helpers/temp_folder.h"
 #include "patch_application.h"
-#include "patch_engine/patch_fixtures.h"
+#include "helpers/patch_fixtures.h"
 #include "vekpatch.h"
 
 namespace vu {

@@ -3,7 +3,7 @@
 
 #include "helpers/temp_folder.h"
 #include "patch_application.h"
-#include "patch_engine/patch_fixtures.h"
+#include "helpers/patch_fixtures.h"
 #include "platform/file_system.h"
 #include "vekpatch.h"
 

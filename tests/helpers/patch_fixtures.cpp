@@ -1,4 +1,4 @@
-#include "patch_engine/patch_fixtures.h"
+#include "helpers/patch_fixtures.h"
 
 #include <gtest/gtest.h>
 
