@@ -14,7 +14,7 @@ ROOT=$PWD
 JOBS=$(nproc)
 
 native_packages=(cmake g++ make zlib1g-dev libcurl4-openssl-dev googletest libgtest-dev
-                 libbenchmark-dev python3 openssl curl zip unzip)
+                 libbenchmark-dev python3 openssl curl zip unzip xdelta3 time)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 wine32:i386)
 fuzz_packages=(clang libclang-rt-14-dev)  # only the fuzz command needs them
 
@@ -155,7 +155,7 @@ run_windows_benchmarks() {
 }
 
 run_benchmarks() {
-  BUILD_TARGETS="md5_bench ini_bench http_bench analysis_bench download_bench unzip_bench" \
+  BUILD_TARGETS="md5_bench ini_bench http_bench analysis_bench download_bench unzip_bench patch_bench" \
     configure_and_build build/native-release -DCMAKE_BUILD_TYPE=Release
   local server_dir=$ROOT/build/bench-server
   python3 tests/server/launch.py start --dir "$server_dir"

@@ -4,6 +4,7 @@
 
 #include "context/work_paths.h"
 #include "engines/p2p_engine.h"
+#include "engines/patch_engine.h"
 #include "host/dll_main_form.h"
 #include "job/version_catalogue.h"
 #include "support/diagnostic_log.h"
@@ -39,6 +40,7 @@ void OnModuleDetach(bool processEnding) noexcept {
     try {
         UnloadP2PEngine();
         ResetVersionCatalogue();
+        UnloadPatchEngine();
         FinalizeWorkPaths();
     } catch (...) {
         LogSwallowedFailure("FinalDllMain");

@@ -141,7 +141,6 @@ void TDownloadThread::SaveLogsAndReport() {
     DeleteLogFile(workDir + kErrorLogName);
 }
 
-bool TDownloadThread::PlaceFiles() { StageUnavailable("placing of downloaded files"); }
 bool TDownloadThread::RunDownloadedPrograms() { StageUnavailable("program run"); }
 bool TDownloadThread::ApplyDiffPatches() { StageUnavailable("differential patching"); }
 void TDownloadThread::RunPackageInstaller() { StageUnavailable("package installer"); }

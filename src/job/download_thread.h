@@ -19,6 +19,14 @@
 
 namespace vu {
 
+struct WorkPathValues;
+
+// A program the run stage starts: its full path and the entry it came from.
+struct RunListItem {
+    std::string path;
+    const TFileInfo* entry;
+};
+
 class TDownloadThread : public TSynDownloadThread {
 public:
     explicit TDownloadThread(HttpClientFactory clientFactory = {});
@@ -72,7 +80,7 @@ protected:
     void OnDownloadProgress(std::int64_t workCount, std::int64_t contentLength);
 
     std::vector<std::string> PackageList;
-    std::vector<std::string> RunList;
+    std::vector<RunListItem> RunList;
     std::vector<std::string> KeptArchives;
     std::unique_ptr<TNEIniFile> FileListIni;
     std::unique_ptr<TNEIniFile> InstallLogIni;
@@ -119,6 +127,19 @@ private:
     void DiscardTempFile(const TFileInfo& entry, const std::string& workDir,
                          const std::string& tempPath);
     void EraseRangeSection(const std::string& digest, bool alsoDiagnosticLog);
+
+    // The placement of one entry. PlaceArchive answers true when the archive's temporary file is
+    // kept in the cache for the rest of the job.
+    bool PlaceArchive(TFileInfo& entry, const WorkPathValues& paths, const std::string& tempPath);
+    void PlacePlainFile(TFileInfo& entry, const WorkPathValues& paths, const std::string& tempPath);
+    // The patch step of an entry marked with a bar: its placed patch file applied to its target.
+    void ApplyEntryPatch(const TFileInfo& entry);
+    // The digest check of a temporary file: on a mismatch the file is deleted, the mismatch
+    // line logged and false answered.
+    bool TempFileMatches(const TFileInfo& entry, const std::string& workDir,
+                         const std::string& tempPath);
+    // The entry's digest under its name in the file record.
+    void RecordPlaced(const TFileInfo& entry);
     // The speed limiter: pauses while the current transfer's average rate is above the limit.
     void HoldToSpeedLimit(std::int64_t workCount);
 };

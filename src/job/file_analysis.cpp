@@ -21,10 +21,6 @@ constexpr char kRunSection[] = "Patch";
 constexpr char kVersionEntryName[] = "version.dat";
 constexpr char kPatchEngineEntryName[] = "vekpatch.dll";
 
-bool SameText(std::string_view a, std::string_view b) {
-    return CompareText(a, b) == 0;
-}
-
 // A marker is a character of its own, never the second byte of a two-byte one.
 bool Holds(const std::string& text, char c) {
     return platform::SystemAnsiCharset().Holds(text, c);

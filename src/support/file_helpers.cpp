@@ -1,9 +1,11 @@
 #include "support/file_helpers.h"
 
 #include <exception>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace vu {
 
@@ -57,6 +59,47 @@ bool BackupIfInSizeRange(const std::string& path, std::int64_t lowerBound, std::
     ClearReadOnly(path);
     platform::CopyFileTo(path, backup, true);
     return true;
+}
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1 << 20;
+
+void CopyStream(platform::Stream& from, platform::Stream& to) {
+    std::vector<char> buffer(kCopyBufferSize);
+    for (std::size_t count; (count = from.Read(buffer.data(), buffer.size())) != 0;) {
+        to.Write(buffer.data(), count);
+    }
+}
+
+}  // namespace
+
+std::uint32_t CopyFileIntoPlace(const std::string& root, const std::string& source,
+                                const std::string& target) {
+    if (!platform::ReachedWithoutLinks(root, target)) {
+        return platform::OsErrorCode(platform::OsError::LinkOnPath);
+    }
+    const std::string scratch = target + kPlacingExtension;
+    try {
+        platform::File from = platform::File::Open(source, platform::FileAccess::Read,
+                                                   platform::FileShare::Read,
+                                                   platform::FileCreation::OpenExisting);
+        ClearReadOnly(scratch);
+        platform::File to = platform::File::OpenBelow(root, scratch, platform::FileAccess::Write,
+                                                      platform::FileShare::None,
+                                                      platform::FileCreation::CreateAlways);
+        CopyStream(from, to);
+        to.Close();
+    } catch (const platform::SystemError& error) {
+        platform::RemoveFileBelow(root, scratch);
+        return error.Code();
+    }
+    if (!platform::RenameOver(scratch, target)) {
+        const std::uint32_t code = platform::LastErrorCode();
+        platform::RemoveFileBelow(root, scratch);
+        return code;
+    }
+    return 0;
 }
 
 }  // namespace vu

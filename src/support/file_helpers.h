@@ -32,4 +32,15 @@ inline constexpr char kBackupSuffix[] = ".bk";
 // succeeded. Otherwise returns false and changes nothing.
 bool BackupIfInSizeRange(const std::string& path, std::int64_t lowerBound, std::int64_t upperBound);
 
+// The name beside a target under which CopyFileIntoPlace writes before the target is replaced.
+inline constexpr char kPlacingExtension[] = ".placing";
+
+// Copies source to target, a path below root, so that target holds at every moment either its
+// old content or the whole new one: the bytes go to target + ".placing", which then replaces
+// target in one rename. A target or folder reached through a link is refused
+// (OsError::LinkOnPath). Returns 0, or the OS error code of the step that failed; the scratch
+// file does not stay behind a failure.
+std::uint32_t CopyFileIntoPlace(const std::string& root, const std::string& source,
+                                const std::string& target);
+
 }  // namespace vu

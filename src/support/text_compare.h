@@ -10,4 +10,8 @@ namespace vu {
 // the other sorts first.
 int CompareText(std::string_view a, std::string_view b);
 
+inline bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
+
 }  // namespace vu

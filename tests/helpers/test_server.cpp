@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/environment_path.h"
 #include "platform/http_client.h"
 
 namespace vu::test {

@@ -114,13 +114,16 @@ TEST_F(FileDownloadTest, EveryCharacterOfANameStaysInTheAddressAndTheCacheName) 
     EXPECT_EQ(Urls(), expected);
 }
 
-TEST_F(FileDownloadTest, AJobThatMustPlaceFilesFailsClearlyUntilPlacingExists) {
+TEST_F(FileDownloadTest, ANormalJobPlacesWhatItDownloaded) {
     auto& job = JobNeedingTwo(0);
     script_->Add({kFileA});
     script_->Add({kFileB});
-    EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
-              (test::Raised{0x0E000001, "Not available in this build: placing of downloaded files"}));
-    EXPECT_EQ(notices_.back(), (Notice{0x02000002, 2, 0, "(null)"}));
+    EXPECT_TRUE(job.DownloadFiles());
+    EXPECT_EQ(test::OfKinds(notices_, {0x02000002, 0x08000000, 0x08000004}),
+              (std::vector<Notice>{{0x02000002, 2, 0, "(null)"},
+                                   {0x08000000, 2, 0, "(null)"},
+                                   {0x08000004, 2, 0, "(null)"}}));
+    EXPECT_EQ(test::ReadFileBytes(Work("sub\\b c.pak")), kFileB);
 }
 
 TEST_F(FileDownloadTest, NothingNeededMeansNoNotificationAndFalse) {

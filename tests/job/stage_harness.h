@@ -49,6 +49,7 @@ public:
     using TDownloadThread::DownloadFiles;
     using TDownloadThread::FetchPackageList;
     using TDownloadThread::OnDownloadProgress;
+    using TDownloadThread::PlaceFiles;
     using TDownloadThread::PrepareJob;
 
     using TDownloadThread::CurrentIndex;
@@ -56,11 +57,14 @@ public:
     using TDownloadThread::DownloadStartTick;
     using TDownloadThread::FallbackDownloadUrl;
     using TDownloadThread::FDownloadUrl;
+    using TDownloadThread::FileListIni;
+    using TDownloadThread::KeptArchives;
     using TDownloadThread::NeedList;
     using TDownloadThread::PackageList;
     using TDownloadThread::Port;
     using TDownloadThread::RefusedLineCount;
     using TDownloadThread::RetryPort;
+    using TDownloadThread::RunList;
 
     // The names in NeedList order.
     std::vector<std::string> NeededNames() const;
