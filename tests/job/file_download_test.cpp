@@ -215,7 +215,14 @@ TEST_F(FileDownloadTest, AWholeFileAnsweringAResumeIsWrittenFromTheStart) {
         notices_.clear();
         test::ErrorUpdateOf([&] { job.DownloadFiles(); });
         EXPECT_EQ(script_->Gets().back().request.rangeStart, 7);
-        EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), c.expected);
+        if (c.flags == 0) {
+            // The placement found the whole file, and deleted it for its digest.
+            EXPECT_NE(JobLogText().find("Md5 Check Error " + DigestOf(c.expected)),
+                      std::string::npos)
+                << JobLogText();
+        } else {
+            EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), c.expected);
+        }
         EXPECT_EQ(test::OfKinds(notices_, {0x02000004}).at(0),
                   (Notice{0x02000004, 10000, 10000, "b.pak"}))
             << "progress counts from 0, not from the range asked for";
@@ -234,7 +241,8 @@ TEST_F(FileDownloadTest, ATemporaryFileLongerThanListedStartsAfreshFromAnEmptyFi
         script_->Add({kFileB});
         test::ErrorUpdateOf([&] { job.DownloadFiles(); });
         EXPECT_EQ(script_->Gets().back().request.rangeStart, 0);
-        EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), kFileB);
+        // A normal job has placed it by now.
+        EXPECT_EQ(test::ReadFileBytes(flags == 0 ? Work("b.pak") : Cache("b.pak.temp")), kFileB);
     }
 }
 
@@ -285,10 +293,13 @@ TEST_F(FileDownloadTest, ANormalJobLeavesTheDigestCheckToThePlacement) {
     SetPackageList("b.pak\t" + kDigestB + "\t16");
     ASSERT_TRUE(job.AnalyseFiles());
     script_->Add({"0123456789ABCDEX"});
+    // "更新文件损坏:" in code page 936: the placement's own failure.
     EXPECT_EQ(test::ErrorUpdateOf([&] { job.DownloadFiles(); }),
-              (test::Raised{0x0E000001, "Not available in this build: placing of downloaded files"}));
-    EXPECT_EQ(script_->Gets().size(), 1u);
-    EXPECT_EQ(test::ReadFileBytes(Cache("b.pak.temp")), "0123456789ABCDEX");
+              (test::Raised{0x0E000001, "\xB8\xFC\xD0\xC2\xCE\xC4\xBC\xFE\xCB\xF0\xBB\xB5:b.pak"}));
+    EXPECT_EQ(script_->Gets().size(), 1u) << "one attempt: the transfer does not check the digest";
+    EXPECT_NE(JobLogText().find("Md5 Check Error " + DigestOf("0123456789ABCDEX") + "<>" + kDigestB),
+              std::string::npos)
+        << JobLogText();
 }
 
 TEST_F(FileDownloadTest, ANameListedTwiceWithTwoDigestsFailsForTheCopyThatDoesNotMatch) {
