@@ -16,6 +16,10 @@
 namespace vu {
 namespace {
 
+// A folder without its trailing backslash, which a Windows program would read as an escaped
+// closing quote.
+std::string Bare(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
 // Runs the installer with the arguments (each quoted) and answers its exit code.
 std::uint32_t RunInstaller(const std::vector<std::string>& arguments) {
     std::string line = "\"" + test::PathFromEnvironment("VU_PACKAGE_INSTALLER") + "\"";
@@ -41,7 +45,7 @@ TEST_F(PackageInstallerTest, CopiesTheTreeOverExistingAndReadOnlyFiles) {
     platform::WriteAttributes(Work("top.txt"), platform::kAttributeReadOnly);
     test::WriteFileBytes(Work("keep.txt"), "untouched");
 
-    EXPECT_EQ(RunInstaller({work.Path(), Package(""), "reserved"}), 0u);
+    EXPECT_EQ(RunInstaller({Bare(work.Path()), Bare(Package("")), "reserved"}), 0u);
 
     std::map<std::string, std::string> expected = test::FolderContent(Package(""));
     std::map<std::string, std::string> installed;
@@ -57,8 +61,8 @@ TEST_F(PackageInstallerTest, EachKindOfFailureHasItsOwnCode) {
     ASSERT_TRUE(platform::MakeFolders(Package("data")));
     test::WriteFileBytes(Package("data\\a.pak"), "alpha");
     test::WriteFileBytes(Package("b.pak"), "bravo");
-    const std::string workDir = Work("");
-    const std::string pkg = Package("");
+    const std::string workDir = Bare(Work(""));
+    const std::string pkg = Bare(Package(""));
 
     EXPECT_EQ(RunInstaller({workDir, pkg}), 1u) << "two arguments";
     EXPECT_EQ(RunInstaller({workDir, pkg, "other"}), 1u) << "no reserved word";
