@@ -12,10 +12,13 @@ public:
     using Handle = std::intptr_t;
 
     // Starts a program from a Windows-style command line (the program path first, in double
-    // quotes when it holds spaces) in the working folder. No handles are inherited; hidden
-    // without a console window unless showWindow is set. None when the start fails.
+    // quotes when it holds spaces) in the working folder, with the parent's environment. Hidden
+    // without a console window unless showWindow is set. The child inherits the parent's
+    // inheritable handles only with inheritHandles (on POSIX every descriptor without
+    // close-on-exec is inherited either way). None when the start fails.
     static std::optional<Process> Start(const std::string& commandLine,
-                                        const std::string& workingFolder, bool showWindow);
+                                        const std::string& workingFolder, bool showWindow,
+                                        bool inheritHandles = false);
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
@@ -30,6 +33,10 @@ private:
     explicit Process(Handle handle) : handle_(handle) {}
     Handle handle_;
 };
+
+// The file name under which a program named in the Windows form ("Setup.exe") lies on this
+// system: unchanged on Windows; on POSIX without its ".exe" (any case).
+std::string ProgramFileName(const std::string& name);
 
 // Full path of the running program's executable file.
 std::string HostExecutablePath();

@@ -46,11 +46,15 @@ public:
 
     using TDownloadThread::AnalyseFiles;
     using TDownloadThread::CheckServerVersion;
+    using TDownloadThread::DeleteKeptArchives;
     using TDownloadThread::DownloadFiles;
     using TDownloadThread::FetchPackageList;
+    using TDownloadThread::FinalCleanup;
     using TDownloadThread::OnDownloadProgress;
     using TDownloadThread::PlaceFiles;
     using TDownloadThread::PrepareJob;
+    using TDownloadThread::RunDownloadedPrograms;
+    using TDownloadThread::RunPackageInstaller;
 
     using TDownloadThread::CurrentIndex;
     using TDownloadThread::CurrentFileName;
@@ -58,6 +62,7 @@ public:
     using TDownloadThread::FallbackDownloadUrl;
     using TDownloadThread::FDownloadUrl;
     using TDownloadThread::FileListIni;
+    using TDownloadThread::InstallLogIni;
     using TDownloadThread::KeptArchives;
     using TDownloadThread::NeedList;
     using TDownloadThread::PackageList;

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/path_mapping.h"
 #include "platform/system_error.h"
+#include "text/ascii.h"
 
 extern char** environ;
 
@@ -50,7 +52,8 @@ struct SpawnActions {
 }  // namespace
 
 std::optional<Process> Process::Start(const std::string& commandLine,
-                                      const std::string& workingFolder, bool /*showWindow*/) {
+                                      const std::string& workingFolder, bool /*showWindow*/,
+                                      bool /*inheritHandles*/) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (arguments.empty()) return std::nullopt;
     arguments.front() = NativePath(arguments.front());
@@ -92,6 +95,13 @@ std::uint32_t Process::WaitForExit() {
     handle_ = 0;
     if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
     return 0x80000000u | static_cast<std::uint32_t>(WTERMSIG(status));
+}
+
+std::string ProgramFileName(const std::string& name) {
+    constexpr std::string_view kWindowsSuffix = ".exe";
+    if (name.size() <= kWindowsSuffix.size() || !EndsWithIgnoringAsciiCase(name, kWindowsSuffix))
+        return name;
+    return name.substr(0, name.size() - kWindowsSuffix.size());
 }
 
 std::string HostExecutablePath() {

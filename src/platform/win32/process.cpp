@@ -15,14 +15,15 @@ HANDLE AsHandle(Process::Handle handle) { return reinterpret_cast<HANDLE>(handle
 }  // namespace
 
 std::optional<Process> Process::Start(const std::string& commandLine,
-                                      const std::string& workingFolder, bool showWindow) {
+                                      const std::string& workingFolder, bool showWindow,
+                                      bool inheritHandles) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     const DWORD flags = showWindow ? 0 : CREATE_NO_WINDOW;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles ? TRUE : FALSE, flags, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info))
         return std::nullopt;
     CloseHandle(info.hThread);
@@ -50,6 +51,8 @@ std::uint32_t Process::WaitForExit() {
     if (!GetExitCodeProcess(AsHandle(handle_), &code)) ThrowLastError("Cannot read an exit code");
     return code;
 }
+
+std::string ProgramFileName(const std::string& name) { return name; }
 
 std::string HostExecutablePath() {
     std::vector<char> buffer(MAX_PATH);
