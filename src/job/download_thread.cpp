@@ -136,7 +136,6 @@ void TDownloadThread::SaveLogsAndReport() {
 }
 
 bool TDownloadThread::RunDownloadedPrograms() { StageUnavailable("program run"); }
-bool TDownloadThread::ApplyDiffPatches() { StageUnavailable("differential patching"); }
 void TDownloadThread::RunPackageInstaller() { StageUnavailable("package installer"); }
 void TDownloadThread::DeleteKeptArchives() { StageUnavailable("archive clean-up"); }
 void TDownloadThread::FinalCleanup() { StageUnavailable("cache clean-up"); }
