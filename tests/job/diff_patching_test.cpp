@@ -13,11 +13,13 @@
 #include "context/work_paths.h"
 #include "engines/patch_engine.h"
 #include "helpers/environment_path.h"
+#include "helpers/links.h"
 #include "helpers/patch_fixtures.h"
 #include "job/stage_harness.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_system.h"
 #include "support/diagnostic_log.h"
+#include "support/folder_tree.h"
 #include "support/path_helpers.h"
 
 namespace vu {
@@ -286,6 +288,41 @@ TEST_F(DiffPatchTest, AStopRequestEndsTheBatchBeforeTheNextItem) {
     EXPECT_FALSE(IsPatched("small_edit", "b.txt"));
     EXPECT_TRUE(platform::FolderExists(Work("pkg")));
     EXPECT_FALSE(PatchEngineLoaded());
+}
+
+TEST_F(DiffPatchTest, PathsReachedThroughALinkAreRefusedAndNothingOutsideChanges) {
+    InstallEngine();
+    test::TempFolder outside;
+    test::WriteFileBytes(outside / "a.txt", test::FixtureBytes("small_edit", "old"));
+    test::WriteFileBytes(outside / "d.txt", "keep");
+    if (test::MakeLink(Work("linked"), outside.Path(), true).empty()) {
+        GTEST_SKIP() << "this system makes no links";
+    }
+    PatchCase("small_edit", "inside.txt", "pkg\\a.pat");
+    test::WriteFileBytes(Work("pkg\\n.txt"), "new");
+    WriteList({"[Patch]", "linked\\a.txt=pkg\\a.pat", "inside.txt=pkg\\a.pat",
+               "[New]", "linked\\n.txt=pkg\\n.txt"});
+    const auto before = test::FolderContent(outside.Path());
+
+    EXPECT_EQ(Apply(), (Raised{kPatchFailed, "pkg\\n.txt"}));
+
+    EXPECT_EQ(test::FolderContent(outside.Path()), before);
+    EXPECT_TRUE(IsPatched("small_edit", "inside.txt"));
+    EXPECT_NE(ErrorLogText().find("Refused " + Work("linked\\a.txt")), std::string::npos)
+        << ErrorLogText();
+
+    // A deletion through the link is skipped, and a package folder that is a link is not
+    // emptied: the batch itself succeeds.
+    platform::RemoveFile(Work("pkg\\diff_LS.dat"));
+    DeleteFolderTree(Work("pkg\\"), true);
+    test::WriteFileBytes(outside / "diff_LS.dat", "[Del]\r\nlinked\\d.txt=\r\n");
+    ASSERT_FALSE(test::MakeLink(Work("pkg"), outside.Path(), true).empty());
+    const auto withList = test::FolderContent(outside.Path());
+
+    EXPECT_TRUE(job_->ApplyDiffPatches());
+
+    EXPECT_EQ(test::FolderContent(outside.Path()), withList);
+    EXPECT_NE(ErrorLogText().find("Refused " + Work("pkg")), std::string::npos) << ErrorLogText();
 }
 
 // Listed paths that would lead out of the working folder: each is refused with an error line and
