@@ -18,12 +18,6 @@ namespace {
 constexpr char kReportProductName[] = "RaVuviraZu";
 constexpr char kLinesRefusedMessage[] = "Package list lines refused: ";
 
-// A stage that is not part of this build ends the job with a failure instead of pretending
-// to have run.
-[[noreturn]] void StageUnavailable(const char* stage) {
-    throw ErrorUpdate(std::string("Not available in this build: ") + stage, status::kFailed);
-}
-
 }  // namespace
 
 bool SwitchIsOn(std::uint16_t value) {
@@ -140,7 +134,5 @@ void TDownloadThread::SaveLogsAndReport() {
                    kVersionText, std::to_string(Request().Flags));
     DeleteLogFile(workDir + kErrorLogName);
 }
-
-bool TDownloadThread::ApplyDiffPatches() { StageUnavailable("differential patching"); }
 
 }  // namespace vu

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace vu {
 
 struct WorkPathValues;
+struct DiffPatchFailure;
 
 // A program the run stage starts: its full path and the entry it came from.
 struct RunListItem {
@@ -142,6 +144,15 @@ private:
     void RecordPlaced(const TFileInfo& entry);
     // The speed limiter: pauses while the current transfer's average rate is above the limit.
     void HoldToSpeedLimit(std::int64_t workCount);
+
+    // The differential patch batch. A listed path is joined to the working folder; none, with
+    // the refusal logged, when it would lead out of it or a link lies on its way.
+    std::optional<std::string> ListedPath(const std::string& workDir, const std::string& listed);
+    // The "Patch" and "New" items of the list, each failure kept as the latest; false at a stop.
+    bool PatchListedFiles(TIniFile& list, const std::vector<std::string>& keys,
+                          const std::string& workDir, DiffPatchFailure& failure);
+    bool MoveListedFiles(TIniFile& list, const std::vector<std::string>& keys,
+                         const std::string& workDir, DiffPatchFailure& failure);
 };
 
 // The request's switches: a stage runs when the low four bits of its field are all set.

@@ -45,6 +45,7 @@ public:
     using TDownloadThread::TDownloadThread;
 
     using TDownloadThread::AnalyseFiles;
+    using TDownloadThread::ApplyDiffPatches;
     using TDownloadThread::CheckServerVersion;
     using TDownloadThread::DeleteKeptArchives;
     using TDownloadThread::DownloadFiles;
