@@ -16,6 +16,12 @@ public:
     // without a console window unless showWindow is set. None when the start fails.
     static std::optional<Process> Start(const std::string& commandLine,
                                         const std::string& workingFolder, bool showWindow);
+    // Starts the system's command interpreter on a script written in its language (see
+    // kCommandScriptKind) in the working folder, without a window and without inherited
+    // handles: on Windows the quoted script path is the whole command line, on POSIX /bin/sh
+    // runs it. None when the start fails.
+    static std::optional<Process> StartScript(const std::string& scriptPath,
+                                              const std::string& workingFolder);
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
@@ -33,5 +39,23 @@ private:
 
 // Full path of the running program's executable file.
 std::string HostExecutablePath();
+
+// The language of the scripts StartScript runs: batch files for cmd on Windows, sh on POSIX.
+enum class ScriptKind { Batch, Shell };
+ScriptKind CommandScriptKind();
+
+// The running process's command line as the system reports it. On Windows, the text the
+// process was started with. On POSIX, where a process has arguments rather than one line, the
+// executable's full path followed by the other arguments, each quoted for sh and joined by
+// blanks, so that sh runs the same program with the same arguments.
+std::string OwnCommandLine();
+
+// Raises the running process's scheduling priority (high priority class on Windows; a lower
+// nice value on POSIX, which needs the privilege to do so). False when the system refuses.
+bool RaiseOwnPriority();
+
+// Ends the running process at once with the exit code: no library's unload code and no exit
+// handler runs, so it may be called while the system's loader is busy with this library.
+[[noreturn]] void EndOwnProcess(std::uint32_t exitCode);
 
 }  // namespace vu::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace vu::platform {
 namespace {
 
 HANDLE AsHandle(Process::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
 
 }  // namespace
 
@@ -27,6 +32,12 @@ std::optional<Process> Process::Start(const std::string& commandLine,
         return std::nullopt;
     CloseHandle(info.hThread);
     return Process(reinterpret_cast<Handle>(info.hProcess));
+}
+
+std::optional<Process> Process::StartScript(const std::string& scriptPath,
+                                            const std::string& workingFolder) {
+    // A batch file named as the program runs under the command interpreter.
+    return Start("\"" + scriptPath + "\"", workingFolder, false);
 }
 
 Process::Process(Process&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
@@ -59,6 +70,24 @@ std::string HostExecutablePath() {
         if (length < buffer.size()) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+ScriptKind CommandScriptKind() { return ScriptKind::Batch; }
+
+std::string OwnCommandLine() { return GetCommandLineA(); }
+
+bool RaiseOwnPriority() {
+    const std::unique_ptr<void, HandleCloser> process(
+        OpenProcess(PROCESS_SET_INFORMATION, FALSE, GetCurrentProcessId()));
+    return process && SetPriorityClass(process.get(), HIGH_PRIORITY_CLASS) != 0;
+}
+
+// TerminateProcess rather than ExitProcess: it sends no unload notification to any library and
+// does not wait for the loader, so it ends the process even from inside this library's load.
+void EndOwnProcess(std::uint32_t exitCode) {
+    TerminateProcess(GetCurrentProcess(), exitCode);
+    // Not reached; should the system refuse, the process still must not go on.
+    ExitProcess(exitCode);
 }
 
 }  // namespace vu::platform
