@@ -17,9 +17,11 @@ public:
     static std::optional<Process> Start(const std::string& commandLine,
                                         const std::string& workingFolder, bool showWindow);
     // Starts the system's command interpreter on a script written in its language (see
-    // kCommandScriptKind) in the working folder, without a window and without inherited
-    // handles: on Windows the quoted script path is the whole command line, on POSIX /bin/sh
-    // runs it. None when the start fails.
+    // CommandScriptKind) that lies in the working folder, in that folder, without a window and
+    // without inherited handles: on Windows cmd.exe from the system folder with
+    // "/D /V:OFF /C" and the script's bare name (so no character of the folder's path can
+    // expand on its command line), on POSIX /bin/sh with the script's path. None when the
+    // start fails.
     static std::optional<Process> StartScript(const std::string& scriptPath,
                                               const std::string& workingFolder);
 

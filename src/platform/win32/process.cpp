@@ -36,8 +36,26 @@ std::optional<Process> Process::Start(const std::string& commandLine,
 
 std::optional<Process> Process::StartScript(const std::string& scriptPath,
                                             const std::string& workingFolder) {
-    // A batch file named as the program runs under the command interpreter.
-    return Start("\"" + scriptPath + "\"", workingFolder, false);
+    // cmd expands "%" in its /C command even between quotes, so the folder, which may hold
+    // "%", never appears there: the interpreter starts in the folder and runs the script by
+    // its bare name. /D skips the AutoRun commands, /V:OFF keeps "!" literal whatever the
+    // registry says. The interpreter is named by its full path, never searched for.
+    std::vector<char> system(MAX_PATH);
+    const UINT length = GetSystemDirectoryA(system.data(), static_cast<UINT>(system.size()));
+    if (length == 0 || length >= system.size()) return std::nullopt;
+    const std::string interpreter = std::string(system.data(), length) + "\\cmd.exe";
+    const std::size_t nameStart = scriptPath.find_last_of('\\');
+    const std::string name = scriptPath.substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    std::string commandLine = "cmd.exe /D /V:OFF /C .\\" + name;
+    commandLine.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, workingFolder.c_str(), &startup, &info))
+        return std::nullopt;
+    CloseHandle(info.hThread);
+    return Process(reinterpret_cast<Handle>(info.hProcess));
 }
 
 Process::Process(Process&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
