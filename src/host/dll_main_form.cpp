@@ -3,11 +3,17 @@
 #include "context/work_paths.h"
 #include "job/download_thread.h"
 #include "job/ver_thread.h"
+#include "support/diagnostic_log.h"
 
 namespace vu {
 
-TDllMainForm::TDllMainForm(JobFactory jobFactory) : jobFactory_(std::move(jobFactory)) {
-    // The pending self-replacement check runs here, first of all, when it is built.
+TDllMainForm::TDllMainForm(JobFactory jobFactory, const SelfUpdateServices& selfUpdate)
+    : jobFactory_(std::move(jobFactory)) {
+    try {
+        CheckPendingSelfUpdate(CurrentWorkPaths(), selfUpdate);
+    } catch (...) {
+        LogSwallowedFailure("InitDllMain");
+    }
     dispatcher_ = platform::Dispatcher::Create(
         [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
             return HandleMessage(message, wParam, lParam);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "RaVuviraZut.h"
+#include "host/self_update.h"
 #include "platform/dispatcher.h"
 #include "transfer/host_thread.h"
 
@@ -23,9 +24,11 @@ using JobFactory = std::function<std::unique_ptr<TDownloadThread>()>;
 
 class TDllMainForm final : public HostThread {
 public:
-    // Runs on the loading thread; raises when the window cannot be created. An empty factory
-    // makes the library's own jobs. The window registers itself as the workers' host thread.
-    explicit TDllMainForm(JobFactory jobFactory = {});
+    // Runs on the loading thread; raises when the window cannot be created. First of all it
+    // runs the pending self-replacement check, which may end the process (a failure of the
+    // check is logged and loading goes on). An empty factory makes the library's own jobs.
+    // The window registers itself as the workers' host thread.
+    explicit TDllMainForm(JobFactory jobFactory = {}, const SelfUpdateServices& selfUpdate = {});
     // Withdraws the registration, then stops the current job with its callback detached,
     // without waiting.
     ~TDllMainForm();

@@ -1,10 +1,13 @@
 #include "platform/process.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/path_mapping.h"
 #include "platform/system_error.h"
 #include "text/ascii.h"
+#include "text/shell_quote.h"
 
 extern char** environ;
 
@@ -49,14 +53,7 @@ struct SpawnActions {
     SpawnActions& operator=(const SpawnActions&) = delete;
 };
 
-}  // namespace
-
-std::optional<Process> Process::Start(const std::string& commandLine,
-                                      const std::string& workingFolder, bool /*showWindow*/,
-                                      bool /*inheritHandles*/) {
-    std::vector<std::string> arguments = SplitCommandLine(commandLine);
-    if (arguments.empty()) return std::nullopt;
-    arguments.front() = NativePath(arguments.front());
+std::optional<pid_t> Spawn(std::vector<std::string> arguments, const std::string& workingFolder) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -71,7 +68,27 @@ std::optional<Process> Process::Start(const std::string& commandLine,
         return std::nullopt;
     }
     // posix_spawn reports a failed exec only through the child's exit status 127.
-    return Process(pid);
+    return pid;
+}
+
+}  // namespace
+
+std::optional<Process> Process::Start(const std::string& commandLine,
+                                      const std::string& workingFolder, bool /*showWindow*/,
+                                      bool /*inheritHandles*/) {
+    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    if (arguments.empty()) return std::nullopt;
+    arguments.front() = NativePath(arguments.front());
+    const auto pid = Spawn(std::move(arguments), workingFolder);
+    if (!pid) return std::nullopt;
+    return Process(*pid);
+}
+
+std::optional<Process> Process::StartScript(const std::string& scriptPath,
+                                            const std::string& workingFolder) {
+    const auto pid = Spawn({"/bin/sh", NativePath(scriptPath)}, workingFolder);
+    if (!pid) return std::nullopt;
+    return Process(*pid);
 }
 
 Process::Process(Process&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
@@ -110,5 +127,29 @@ std::string HostExecutablePath() {
     if (length <= 0) return {};
     return CorePath(std::string(buffer.data(), static_cast<std::size_t>(length)));
 }
+
+ScriptKind CommandScriptKind() { return ScriptKind::Shell; }
+
+std::string OwnCommandLine() {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Arguments end with NUL each; the first is replaced by the executable's full path, so that
+    // the line does not depend on the folder or the search path it was started from.
+    std::string line = QuoteForShell(NativePath(HostExecutablePath()));
+    const std::size_t firstEnd = raw.find('\0');
+    std::size_t start = firstEnd == std::string::npos ? raw.size() : firstEnd + 1;
+    while (start < raw.size()) {
+        std::size_t end = raw.find('\0', start);
+        if (end == std::string::npos) end = raw.size();
+        line += ' ';
+        line += QuoteForShell(std::string_view(raw).substr(start, end - start));
+        start = end + 1;
+    }
+    return line;
+}
+
+bool RaiseOwnPriority() { return ::setpriority(PRIO_PROCESS, 0, -10) == 0; }
+
+void EndOwnProcess(std::uint32_t exitCode) { ::_exit(static_cast<int>(exitCode)); }
 
 }  // namespace vu::platform
