@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,10 +13,14 @@
 #include <vector>
 
 #include "RaVuviraZut.h"
+#include "helpers/environment_path.h"
+#include "helpers/patch_fixtures.h"
 #include "helpers/temp_folder.h"
+#include "helpers/zip_writer.h"
 #include "helpers/test_server.h"
 #include "host_runner.h"
 #include "platform/code_page.h"
+#include "platform/dynamic_library.h"
 #include "platform/file_system.h"
 #include "platform/path_mapping.h"
 #include "support/md5.h"
@@ -723,6 +728,65 @@ TEST_F(JobDownloadTest, ARedirectOfAFailedListAttemptLeavesTheDownloadsInTheList
     const auto requests = RequestsFor(file);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/" + folder + "/" + file.ServedName() + "?md5=" + file.digest);
+}
+
+// A normal job brings a folder up to date: plain files copied into place, archives unpacked
+// (one kept for the job's length, one recorded), a patch applied by the engine beside the host,
+// the records written, and the cache left with nothing but what later jobs need.
+TEST_F(JobDownloadTest, NormalJobPlacesPlainFilesArchivesAndPatches) {
+    const auto withBytes = [](const std::string& entryName, const std::string& bytes) {
+        PackageFile file(entryName, 0);
+        file.bytes = bytes;
+        file.digest = DigestOf(bytes);
+        return file;
+    };
+    const auto zipOf = [this](const std::vector<test::ZipItem>& items) {
+        test::WriteStoredZip(WorkFolder() + "made.zip", items);
+        const std::string bytes = test::ReadFileBytes(WorkFolder() + "made.zip");
+        platform::RemoveFile(WorkFolder() + "made.zip");
+        return bytes;
+    };
+    ASSERT_TRUE(platform::CopyFileTo(test::PathFromEnvironment("VU_PATCH_ENGINE"),
+                                     WorkFolder() + platform::LibraryFileName("vekpatch.dll"), true));
+    test::WriteFileBytes(WorkFolder() + "res.dat", test::FixtureBytes("many_windows", "old"));
+    const std::vector<PackageFile> files = {
+        PackageFile("base.bin", 150000),
+        PackageFile("maps\\area.bin", 40000),
+        withBytes("!one.zip", zipOf({{"one.txt", "only entry"}})),
+        withBytes("data\\!pack.zip", zipOf({{"a.txt", "first"}, {"sub/b.txt", "second"}})),
+        withBytes("res.dat.p|res.pat", test::FixtureBytes("many_windows", "patch")),
+    };
+    const std::string folder = Publish({}, ListLines(files));
+    // Served under the local name: markers gone, the bar a folder.
+    for (const auto& file : files) {
+        std::string served = file.ServedName();
+        std::erase(served, '!');
+        std::replace(served.begin(), served.end(), '|', '/');
+        server_.WriteFile(folder + "/" + served, file.bytes);
+    }
+
+    const HostRun run = RunScript("start url=" + server_.Url("/" + folder + "/list.txt") +
+                                  " context=1 flags=0\nwait-ends 1\n");
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? "" : run.lines.back());
+    EXPECT_EQ(Notices(run, 1).back(), Note(VU_EVENT_JOB_ENDED, VU_RESULT_UPDATED, 5, ""));
+
+    const std::string work = WorkFolder();
+    EXPECT_TRUE(test::ReadFileBytes(work + "base.bin") == files[0].bytes);
+    EXPECT_TRUE(test::ReadFileBytes(work + "maps\\area.bin") == files[1].bytes);
+    EXPECT_EQ(test::ReadFileBytes(work + "one.txt"), "only entry");
+    EXPECT_EQ(test::ReadFileBytes(work + "data\\a.txt"), "first");
+    EXPECT_EQ(test::ReadFileBytes(work + "data\\sub\\b.txt"), "second");
+    EXPECT_TRUE(test::ReadFileBytes(work + "res.dat") == test::FixtureBytes("many_windows", "new"));
+    EXPECT_FALSE(platform::FolderExists(work + "res.dat.p"));
+
+    const std::string record = test::ReadFileBytes(work + "flist.txt");
+    for (const std::string name : {"base.bin", "maps\\area.bin", "one.zip", "res.dat.p|res.pat"}) {
+        EXPECT_NE(record.find(name + "="), std::string::npos) << name << " in\n" << record;
+    }
+    EXPECT_EQ(record.find("pack.zip="), std::string::npos) << "an archive of several entries";
+    // The kept archive goes at the job's end; what stays in the cache is no placed file's.
+    EXPECT_FALSE(platform::FileExists(work + kCacheFolder + "data\\pack.zip.temp"));
+    EXPECT_FALSE(platform::FileExists(work + kCacheFolder + "base.bin.temp"));
 }
 
 }  // namespace
