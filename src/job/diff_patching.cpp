@@ -4,6 +4,7 @@
 // succeeded. A failing item does not stop the batch: the latest failure is raised at its end.
 
 #include "job/download_thread.h"
+#include "job/job_files.h"
 
 #include <exception>
 #include <optional>
@@ -22,18 +23,15 @@ namespace vu {
 
 namespace {
 
-constexpr char kPatchLogName[] = "vekpatch_log.log";
-constexpr char kPackageFolder[] = "pkg";
 constexpr char kScratchFolder[] = "tmp";
 constexpr char kPatchListName[] = "diff_LS.dat";
 constexpr char kPatchSection[] = "Patch";
 constexpr char kResultSection[] = "Result";
 constexpr char kNewSection[] = "New";
 constexpr char kDeleteSection[] = "Del";
-constexpr char kFilesSection[] = "Files";
 
 void LogPatchLine(const std::string& text, bool enabled = true) {
-    WriteDiagnosticLog(text, enabled, kPatchLogName);
+    WriteDiagnosticLog(text, enabled, kPatchDiagnosticLogName);
 }
 
 // Empty once surrounding blanks and control characters are gone.
@@ -77,7 +75,7 @@ bool TDownloadThread::ApplyDiffPatches() {
     LogPatchLine("DiffPatch Start...");
     const std::string workDir = WorkDir();
     platform::MakeFoldersBelow(workDir, workDir + kScratchFolder);
-    const std::string packageFolder = workDir + kPackageFolder;
+    const std::string packageFolder = workDir + kPackageFolderName;
     const std::string listPath = packageFolder + "\\" + kPatchListName;
     if (!platform::FolderExists(packageFolder) || !platform::FileExists(listPath)) return false;
 
@@ -108,7 +106,7 @@ bool TDownloadThread::ApplyDiffPatches() {
         ClearReadOnly(*path);
         platform::RemoveFileBelow(workDir, *path);
     }
-    for (const char* const folderName : {kScratchFolder, kPackageFolder}) {
+    for (const char* const folderName : {kScratchFolder, kPackageFolderName}) {
         const std::string folder = workDir + folderName;
         if (platform::ReachedWithoutLinks(workDir, folder)) {
             DeleteFolderTree(folder + "\\", true);
@@ -172,7 +170,7 @@ bool TDownloadThread::PatchListedFiles(TIniFile& list, const std::vector<std::st
         if (result < 0) {
             failure.Set(status::kPatchFailed, "");
         } else if (!digest.empty()) {
-            FileListIni->WriteString(kFilesSection, value, digest);
+            FileListIni->WriteString(kFileRecordSection, value, digest);
         }
     }
     return true;

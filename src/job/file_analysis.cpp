@@ -2,6 +2,7 @@
 // entries need work and deleting those the list marks for removal.
 
 #include "job/download_thread.h"
+#include "job/job_files.h"
 
 #include "context/work_paths.h"
 #include "job/package_line.h"
@@ -16,7 +17,6 @@ namespace vu {
 
 namespace {
 
-constexpr char kFilesSection[] = "Files";
 constexpr char kRunSection[] = "Patch";
 constexpr char kVersionEntryName[] = "version.dat";
 constexpr char kPatchEngineEntryName[] = "vekpatch.dll";
@@ -125,11 +125,11 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
             ClearReadOnly(path);
             platform::RemoveFileBelow(workDir, path);
         }
-        FileListIni->DeleteKey(kFilesSection, localName);
+        FileListIni->DeleteKey(kFileRecordSection, localName);
         return false;
     }
     if (Holds(entryName, '|')) {
-        return !SameText(FileListIni->ReadString(kFilesSection, RecordNameOf(entryName), ""),
+        return !SameText(FileListIni->ReadString(kFileRecordSection, RecordNameOf(entryName), ""),
                          digest);
     }
     const bool exists = platform::FileExists(path);
@@ -140,7 +140,7 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
         return !FileHasDigest(workDir + target, digest);
     }
 
-    const std::string recorded = FileListIni->ReadString(kFilesSection, localName, "");
+    const std::string recorded = FileListIni->ReadString(kFileRecordSection, localName, "");
     if (!Holds(entryName, '*') && !recorded.empty()) return !SameText(recorded, digest);
     if (!exists) return true;
     if (size != kUnknownSize) {
@@ -148,7 +148,7 @@ bool TDownloadThread::IsNeeded(const std::string& entryName, const std::string& 
         if (actualSize != -1 && actualSize != size) return true;
     }
     if (!SameText(DigestToHex(FileDigest(path)), digest)) return true;
-    FileListIni->WriteString(kFilesSection, localName, digest);
+    FileListIni->WriteString(kFileRecordSection, localName, digest);
     return false;
 }
 

@@ -24,7 +24,6 @@ namespace vu {
 
 namespace {
 
-constexpr char kFilesSection[] = "Files";
 constexpr char kUnzipErrorPrefix[] = "[Unzip Err]";
 constexpr StatusCode kUnpackStep = 1;
 constexpr StatusCode kPatchStep = 2;
@@ -68,7 +67,7 @@ bool TDownloadThread::TempFileMatches(const TFileInfo& entry, const std::string&
 }
 
 void TDownloadThread::RecordPlaced(const TFileInfo& entry) {
-    FileListIni->WriteString(kFilesSection, entry.Name, entry.Digest);
+    FileListIni->WriteString(kFileRecordSection, entry.Name, entry.Digest);
 }
 
 bool TDownloadThread::PlaceArchive(TFileInfo& entry, const WorkPathValues& paths,

@@ -9,6 +9,8 @@ inline constexpr char kErrorLogName[] = "freshline.err";
 inline constexpr char kVersionListFileName[] = "vlt.tmp";
 // The job's records: verified digests, programs already run, transfer positions.
 inline constexpr char kFileRecordName[] = "flist.txt";
+// The file record's section: each placed entry's name with its digest.
+inline constexpr char kFileRecordSection[] = "Files";
 inline constexpr char kRunRecordName[] = "installlog.log";
 inline constexpr char kRangeRecordName[] = "range.log";
 // The patch engine's log of the last job.
@@ -21,5 +23,7 @@ inline constexpr char kReplacementBatchName[] = "update.bat";
 inline constexpr char kServerVersionFileName[] = "vuver.dat";
 // A downloaded file's name in the cache until it is placed.
 inline constexpr char kTempExtension[] = ".temp";
+// The folder of the package installer and of the differential patch list.
+inline constexpr char kPackageFolderName[] = "pkg";
 
 }  // namespace vu

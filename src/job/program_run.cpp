@@ -23,7 +23,6 @@ namespace {
 constexpr char kRunRecordSection[] = "Patch";
 constexpr char kRunRecordValue[] = "True";
 constexpr char kInstallerName[] = "VuUpdatePackage.exe";
-constexpr char kPackageFolderName[] = "pkg";
 constexpr char kInstallerFailed[] = "Patch Error!";
 constexpr char kInstallerNotStarted[] = "Run PatchExe failed!";
 
