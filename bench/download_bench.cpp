@@ -1,7 +1,8 @@
 // A download-only job of one 1 GiB file from the loopback test server, its stages called on this
 // thread, against curl fetching the same file to disk in the same run, and against the platform
-// HTTP client alone writing it into a file (what the job adds to its own client). Three rounds,
-// each transfer into a fresh folder; prints the best time of each, the ratios, the process's peak
+// HTTP client alone writing it into a file (what the job adds to its own client). Then a full job
+// (download, verify, place) of the same file against curl + md5sum + cp. Three rounds, each
+// transfer into a fresh folder; prints the best time of each, the ratios, the process's peak
 // resident memory before and after the jobs.
 //
 //   download_bench <port file of the test server> [curl's time in seconds, measured elsewhere]
@@ -44,6 +45,7 @@ constexpr char kFileName[] = "payload.bin";
 constexpr char kListName[] = "plist.txt";
 constexpr int kRounds = 3;
 constexpr double kRatioAim = 1.3;
+constexpr double kFullJobRatioAim = 1.3;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -101,15 +103,22 @@ void VerifyDownload(const std::string& digest) {
     }
 }
 
-// One job in a fresh working folder: preparation, package list, analysis and download, timed
-// as a whole; then its download is checked.
-JobResult RunJob(const std::string& listUrl, const std::string& digest) {
+// Checks the placed file in the working folder against the served file.
+void VerifyPlaced(const std::string& digest) {
+    if (vu::DigestToHex(vu::FileDigest(vu::WorkDir() + kFileName)) != digest) {
+        throw std::runtime_error("the placed file's MD5 differs from the list's");
+    }
+}
+
+// One job in a fresh working folder: preparation, package list, analysis and download (and with
+// place, the placement), timed as a whole; then its result is checked.
+JobResult RunJob(const std::string& listUrl, const std::string& digest, bool place) {
     const vu::bench::ScratchFolder work("vu-download-bench-work");
     vu::InitializeWorkPaths(work.Core() + "RaVuviraZut.dll", work.Core() + "host.exe");
     UpdateRequest request{};
     if (listUrl.size() >= sizeof request.ListUrl) throw std::runtime_error("list URL too long");
     std::memcpy(request.ListUrl, listUrl.data(), listUrl.size());
-    request.Flags = static_cast<std::int32_t>(VU_FLAG_DOWNLOAD_ONLY);
+    request.Flags = place ? 0 : static_cast<std::int32_t>(VU_FLAG_DOWNLOAD_ONLY);
 
     JobResult result;
     bool downloaded = false;
@@ -131,7 +140,11 @@ JobResult RunJob(const std::string& listUrl, const std::string& digest) {
         throw std::runtime_error("the job needed " + std::to_string(needed) + " entries and " +
                                  (downloaded ? "downloaded them" : "did not finish downloading"));
     }
-    VerifyDownload(digest);
+    if (place) {
+        VerifyPlaced(digest);
+    } else {
+        VerifyDownload(digest);
+    }
     return result;
 }
 
@@ -173,6 +186,20 @@ double TimeCurl(const std::string& fileUrl) {
     return seconds;
 }
 
+// What a script does for the full job: curl to a file, md5sum of it, cp into place.
+double TimeCurlMd5Copy(const std::string& fileUrl) {
+    const vu::bench::ScratchFolder target("vu-download-bench-curl-place");
+    const std::string fetched = (target.Native() / kFileName).string();
+    const std::string placed = (target.Native() / "placed.bin").string();
+    const std::string command = "curl -s -o '" + fetched + "' '" + fileUrl + "' && md5sum '" +
+                                fetched + "' >/dev/null && cp '" + fetched + "' '" + placed + "'";
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = SecondsSince(start);
+    if (status != 0) throw std::runtime_error("curl + md5sum + cp failed (" + command + ")");
+    return seconds;
+}
+
 int ReadPort(const std::string& portFile) {
     std::ifstream stream(portFile);
     int port = 0;
@@ -211,7 +238,7 @@ int Run(const std::string& portFile, const char* curlSecondsText) {
     double curlSeconds = curlHere ? 1e30 : std::atof(curlSecondsText);
     double clientSeconds = 1e30;
     for (int round = 0; round < kRounds; ++round) {
-        const JobResult job = RunJob(base + kListName, digest);
+        const JobResult job = RunJob(base + kListName, digest, false);
         if (job.seconds < bestJob.seconds) bestJob = job;
         if (round == 0) peakAfter = vu::bench::PeakResidentKiB();
         clientSeconds = std::min(clientSeconds, TimeClientToFile(fileUrl));
@@ -235,6 +262,21 @@ int Run(const std::string& portFile, const char* curlSecondsText) {
                 "(+%.1f MiB)\n",
                 MebibytesOf(peakBefore), MebibytesOf(peakAfter),
                 MebibytesOf(peakAfter - peakBefore));
+
+    double fullJobSeconds = 1e30;
+    double scriptSeconds = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        fullJobSeconds = std::min(fullJobSeconds, RunJob(base + kListName, digest, true).seconds);
+        if (curlHere) scriptSeconds = std::min(scriptSeconds, TimeCurlMd5Copy(fileUrl));
+    }
+    std::printf("Full job of the same file (download, verify, place), best of %d rounds\n",
+                kRounds);
+    std::printf("  job: %.3f s; placed file's MD5 verified\n", fullJobSeconds);
+    if (curlHere) {
+        std::printf("  curl + md5sum + cp: %.3f s\n", scriptSeconds);
+        std::printf("  job / (curl + md5sum + cp): %.2f  (aim: within %.1f)\n",
+                    fullJobSeconds / scriptSeconds, kFullJobRatioAim);
+    }
     return 0;
 }
 
