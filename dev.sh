@@ -125,7 +125,7 @@ run_tests() {
   else
     local suites
     suites=$(ctest --test-dir "${win32_build[0]}" -N -L wine | sed -n 's/^ *Test *#[0-9]*: //p' |
-             grep -v '^test_server_' | tr '\n' ' ')
+             grep -v -E '^(test_server_|zip_archives_make$|patch_fixtures$)' | tr '\n' ' ')
     echo "== 32-bit Windows build (the product): checked without running it. This machine cannot" \
          "run 32-bit x86 code ($probe), so these suites of the 32-bit build were not run: $suites"
     "${windows_ctest[@]}" --test-dir "${win32_build[0]}" -L static || status=1
