@@ -121,7 +121,11 @@ bool TDownloadThread::ApplyDiffPatches() {
 std::optional<std::string> TDownloadThread::ListedPath(const std::string& workDir,
                                                        const std::string& listed) {
     if (!IsContainedRelativePath(listed)) {
-        RejectListLine("Path leaving the working folder in the patch list", listed);
+        // Logged like a refused package list line, but not counted as one: the patch list's
+        // own failures are its stage's.
+        const std::string line = "Path leaving the working folder in the patch list: " + listed;
+        AddJobLogLine(line);
+        AddCurrentErrorLine(line);
         return std::nullopt;
     }
     const std::string path = SlashToBackslash(workDir + listed);
